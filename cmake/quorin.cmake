@@ -1,0 +1,65 @@
+# Helpers shared by every folder of the tree.
+
+# quorin_test(NAME name SOURCES a_test.cc ... LIBS lib ...)
+# One GoogleTest executable beside the code it tests, registered with CTest.
+function(quorin_test)
+  if(NOT QUORIN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUORIN_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    QUORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QUORIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# quorin_program(NAME keldrova SOURCES ... LIBS ...)
+# A program of the suite, installed under bin/ with its lower-case name.
+function(quorin_program)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${P_NAME} ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
+  install(TARGETS ${P_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# quorin_outside(TARGET target OUTPUT_NAME GOLMIRA2.COM SOURCES ... LIBS ...)
+# A stand-in for one of the host's outside programs, installed under
+# libexec/quorin/ with the exact name the programs look for.
+function(quorin_outside)
+  cmake_parse_arguments(O "" "TARGET;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${O_TARGET} ${O_SOURCES})
+  target_link_libraries(${O_TARGET} PRIVATE ${O_LIBS})
+  set_target_properties(${O_TARGET} PROPERTIES OUTPUT_NAME ${O_OUTPUT_NAME})
+  install(TARGETS ${O_TARGET} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quorin)
+endfunction()
+
+# End-to-end tests run the installed programs: a CTest fixture installs the
+# whole tree into build/stage before any of them starts.
+if(QUORIN_TESTS AND NOT TARGET quorin_stage_marker)
+  add_custom_target(quorin_stage_marker)
+  add_test(NAME install_stage
+    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${CMAKE_BINARY_DIR}/stage)
+  set_tests_properties(install_stage PROPERTIES FIXTURES_SETUP stage)
+endif()
+
+# quorin_e2e_test(NAME name SOURCES ... LIBS ...)
+# A GoogleTest executable that drives installed programs; QUORIN_STAGE names
+# the install prefix (bin/ and libexec/quorin/ below it).
+function(quorin_e2e_test)
+  if(NOT QUORIN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorin_testsupport GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUORIN_STAGE="${CMAKE_BINARY_DIR}/stage"
+    QUORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES FIXTURES_REQUIRED stage)
+endfunction()

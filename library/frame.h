@@ -1,0 +1,61 @@
+// The program frame: what every program of the suite uses to look and behave
+// alike (colours, alert, cursor, title bar), the file checks, the fatal stops,
+// the safe copy, the clock and file names in fixed columns.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text.h"
+
+namespace quorin {
+
+// Starts the library and the platform: console, keyboard, signals, the
+// command line and the calendar's defaults. First call of every main.
+void FrameStart(int argc, char** argv);
+
+// --- console ---
+void SetColors(uint8_t foreground, uint8_t background);
+void Beep();
+bool IsMonochrome();
+void SetCursorShape(uint8_t startLine, uint8_t endLine);
+void ShowCursor(bool visible, uint8_t startLine, uint8_t endLine);
+void SaveCursorShape();
+void RestoreCursor();
+void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barColour);
+
+// --- files (paths as the host writes them, cut to 64 characters) ---
+bool FileExists(std::string_view path);
+uint64_t FileSizeOf(std::string_view path);
+void DeleteIfExists(std::string_view path);
+void RequireFile(std::string_view path, std::string_view programName);
+// Copies source over target byte for byte. A target that cannot be created
+// is the busy-file stop (exit 2); a read error, or a write error including a
+// short write, is an I/O stop, so a caller never goes on with a partial copy.
+void CopyFileOver(std::string_view source, std::string_view target);
+
+// --- ends of a run ---
+// A normal end: RestoreCursor, then the exit code.
+[[noreturn]] void ProgramEnd(int exitCode);
+// A fatal stop of the suite's shape: Beep, each message line on the console
+// (a line end after each), RestoreCursor, exit code.
+[[noreturn]] void FatalStop(std::initializer_list<std::string_view> lines, int exitCode = 1);
+// The same, at column 1 of the given row of the current window.
+[[noreturn]] void FatalStopAt(int row, std::initializer_list<std::string_view> lines,
+                              int exitCode = 1);
+// An unexpected input or output error: the platform's report (operation,
+// file, the system's message) on the console and on standard error, and the
+// error number as exit code (1 when that is 0 or above 255).
+[[noreturn]] void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber);
+
+// --- clock and fixed-column names ---
+double TimeOfDay();
+// Elapsed seconds from a TimeOfDay reading to now; a run that passed
+// midnight gets a day added.
+double SecondsSince(double startTime);
+Text FixedFileName(std::string_view name);
+Text FixedFileMask(std::string_view mask);
+// True when every column of the mask is "?" or equal to the name's column.
+bool FixedNameMatches(std::string_view fixedName, std::string_view fixedMask);
+
+}  // namespace quorin

@@ -1,0 +1,84 @@
+// Text files of the host: a line ends at CR and one LF after it is skipped
+// (a lone LF is an ordinary character), only the first 255 characters of a
+// line are kept, byte 26 ends the file wherever it stands; written lines end
+// with CR LF. Read and written through big buffers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text.h"
+
+namespace quorin {
+
+constexpr size_t kTextBufferSize = 65535;
+
+// Reading. The reader owns its file descriptor (closed by the destructor).
+struct TextReader {
+  int fd = -1;
+  std::string path;
+  std::vector<char> buffer;
+  size_t position = 0;
+  size_t filled = 0;
+  bool ended = false;     // byte 26 seen or end of file reached
+  bool skipLf = false;    // a CR ended the last line at the buffer's end
+  uint64_t lines = 0;     // lines read so far
+  TextReader() = default;
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+  ~TextReader();
+};
+
+// Opens the file (HostPath applied); false with errno set when it cannot be.
+bool OpenTextReader(TextReader& reader, std::string_view path,
+                    size_t bufferSize = kTextBufferSize);
+// Opens the file or stops with the I/O error report.
+void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
+                          size_t bufferSize = kTextBufferSize);
+// Reads the next line into line (at most 255 characters kept); false at the
+// end of the file. A read error stops the program with the I/O report.
+bool ReadTextLine(TextReader& reader, std::string& line);
+// As ReadTextLine, but keeps the whole line however long it is.
+bool ReadWholeTextLine(TextReader& reader, std::string& line);
+bool TextReaderAtEnd(TextReader& reader);
+void CloseTextReader(TextReader& reader);
+
+// Writing. Errors (including a short write) stop the program with the I/O
+// report at the write that fails or at the latest at CloseTextWriter.
+struct TextWriter {
+  int fd = -1;
+  std::string path;
+  std::vector<char> buffer;
+  size_t filled = 0;
+  TextWriter() = default;
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  ~TextWriter();
+};
+
+enum class WriteMode { Create, Append };
+
+// Create: a new empty file (an existing one truncated). Append: the file is
+// created when missing; otherwise it is first cut at the first byte 26 within
+// its last 128 bytes, and a last line without line end gets one, so new lines
+// never glue onto it. False with errno set when it cannot be opened.
+bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode,
+                    size_t bufferSize = kTextBufferSize);
+void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
+                          size_t bufferSize = kTextBufferSize);
+void WriteText(TextWriter& writer, std::string_view text);
+void WriteTextLine(TextWriter& writer, std::string_view text);  // text, CR LF
+// Writes out the buffer; false with errno set on failure (no stop).
+bool FlushTextWriter(TextWriter& writer);
+// Flushes, checks and closes; an error is an I/O stop.
+void CloseTextWriter(TextWriter& writer);
+// Flushes and closes; false with errno set on any failure (no stop), for
+// callers that clean up before they stop.
+bool TryCloseTextWriter(TextWriter& writer);
+
+// Appends one line to a text file (opened, written, closed).
+void AppendTextLine(std::string_view path, std::string_view line);
+
+}  // namespace quorin

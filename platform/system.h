@@ -1,0 +1,81 @@
+// Operating system services the programs use: the clock, directory search,
+// free space, renames and deletes, environment, full paths, program lookup,
+// command-line parameters and the start and end of a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+// Starts the platform: console, keyboard, signals (SIGXFSZ and SIGPIPE
+// ignored, Ctrl-C restores the terminal), command-line parameters.
+void PlatformStart(int argc, char** argv);
+// Ends the run: console finished and terminal restored, then exit(code).
+[[noreturn]] void PlatformExit(int code);
+
+// --- clock (through the C library, so libfaketime can fix it) ---
+struct ClockDate {
+  int year, month, day, weekday;  // weekday 0 Sunday .. 6 Saturday
+};
+struct ClockTime {
+  int hours, minutes, seconds, hundredths;
+};
+ClockDate Today();
+ClockTime TimeNow();
+
+// --- command line; a UTF-8 argument whose characters all exist in code
+// page 437 arrives as those bytes, any other byte for byte ---
+int ParamCount();
+std::string ParamStr(int index);  // 0 is the program's name; "" beyond the end
+
+// --- names and paths ---
+// A path as the host writes it: "\" becomes "/". When the file does not exist
+// in that spelling, a unique match that differs only in letter case (per path
+// component) is used. For files to be created the directories are matched
+// the same way and the last component keeps its spelling.
+std::string HostPath(std::string_view path);
+// The path expanded to a full path (after HostPath).
+std::string FullPath(std::string_view path);
+
+// Directory search for a path that may hold the wildcards "*" and "?" in its
+// last component (matched ignoring letter case); a directory counts as found.
+// Gives the first entry's size in bytes.
+bool FindFirst(std::string_view path, uint64_t& size);
+
+// Free bytes on the current directory's file system; 0 when unreadable.
+uint64_t FreeSpace();
+
+// 0 on success, else the errno value.
+int RenameFile(std::string_view from, std::string_view to);
+int DeleteFile(std::string_view path);
+
+std::string GetEnv(std::string_view name);
+
+// The program looked up in the current directory, then in each directory of
+// PATH split at ":"; only a regular, executable file counts. "" when absent.
+std::string FindProgram(std::string_view name);
+
+// Owner and permissions of a file, kept when a program replaces the file by
+// a new one.
+struct FileIdentity {
+  bool valid;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  dev_t device;
+  ino_t inode;
+};
+FileIdentity IdentityOf(std::string_view path);
+// Gives the file at path the owner and mode of the identity, where the
+// process may set them; silent otherwise.
+void ApplyOwnerAndMode(std::string_view path, const FileIdentity& identity);
+// True when both paths name one existing file (device and inode).
+bool SameFile(std::string_view a, std::string_view b);
+
+// The system's message for an errno value.
+std::string ErrorText(int errorNumber);
+
+}  // namespace platform

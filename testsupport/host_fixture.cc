@@ -1,0 +1,192 @@
+#include "host_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace quorin_test {
+
+std::string StagePath(const std::string& relative) {
+#ifdef QUORIN_STAGE
+  return std::string(QUORIN_STAGE) + "/" + relative;
+#else
+  return relative;
+#endif
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorin-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+namespace {
+
+// Reads a descriptor to its end on a thread of its own, so a child that
+// writes much to both outputs never blocks.
+void Drain(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    into.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  std::vector<std::string> argv;
+  if (!options.fakeTime.empty()) {
+    argv = {"/usr/bin/faketime", "-f", "@" + options.fakeTime};
+  }
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq) env[std::string(*e, eq)] = eq + 1;
+  }
+  for (const auto& [k, v] : options.env) env[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+
+  int in[2], out[2], err[2];
+  if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    if (options.limitFileSize >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.limitFileSize);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> av, ev;
+    for (auto& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    for (auto& e : envStrings) ev.push_back(e.data());
+    ev.push_back(nullptr);
+    execve(av[0], av.data(), ev.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+
+  RunResult result;
+  std::thread outReader(Drain, out[0], std::ref(result.out));
+  std::thread errReader(Drain, err[0], std::ref(result.err));
+  signal(SIGPIPE, SIG_IGN);
+  const char* p = options.input.data();
+  size_t left = options.input.size();
+  while (left > 0) {
+    ssize_t n = write(in[1], p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  close(in[1]);
+  outReader.join();
+  errReader.join();
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::vector<std::vector<std::string>> Snapshots(const std::string& out) {
+  std::vector<std::vector<std::string>> screens;
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    if (line == "\f") {
+      screens.push_back(rows);
+      rows.clear();
+    } else {
+      rows.push_back(line);
+    }
+  }
+  return screens;
+}
+
+std::vector<std::string> LastScreen(const std::string& out) {
+  auto screens = Snapshots(out);
+  if (screens.empty()) return std::vector<std::string>(25);
+  auto rows = screens.back();
+  rows.resize(25);
+  return rows;
+}
+
+}  // namespace quorin_test
