@@ -25,6 +25,9 @@ void ConsoleStart();
 // then the terminal as it was. Safe to call more than once.
 void ConsoleFinish();
 bool ConsoleIsTerminal();
+// Puts the terminal back as it was; async-signal-safe, for the Ctrl-C and
+// fatal-signal handlers.
+void ConsoleEmergencyRestore();
 
 // Current colours: foreground 0-15, a value above 15 is its low 4 bits
 // blinking; background 0-7 (low 3 bits).
