@@ -3,10 +3,10 @@
 // command-line parameters and the start and end of a run.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace platform {
 
@@ -30,6 +30,12 @@ ClockTime TimeNow();
 // page 437 arrives as those bytes, any other byte for byte ---
 int ParamCount();
 std::string ParamStr(int index);  // 0 is the program's name; "" beyond the end
+// Keeps the command line for ParamCount and ParamStr (done by PlatformStart).
+void KeepParams(int argc, char** argv);
+// One argument as the programs see it: converted to code page 437 when it is
+// valid UTF-8 with characters above U+007F that the code page has; otherwise
+// byte for byte.
+std::string ArgumentToCp437(std::string_view argument);
 
 // --- names and paths ---
 // A path as the host writes it: "\" becomes "/". When the file does not exist
@@ -37,12 +43,23 @@ std::string ParamStr(int index);  // 0 is the program's name; "" beyond the end
 // component) is used. For files to be created the directories are matched
 // the same way and the last component keeps its spelling.
 std::string HostPath(std::string_view path);
-// The path expanded to a full path (after HostPath).
+// The path expanded to a full path, "." and ".." removed, then as HostPath.
 std::string FullPath(std::string_view path);
+
+// Letter case as the DOS file system ignores it (ASCII letters).
+inline char FoldCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
+// A name against a pattern of "*" (any run) and "?" (one character), ignoring
+// letter case; a pattern ending in ".*" also matches a name without a dot.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // Directory search for a path that may hold the wildcards "*" and "?" in its
 // last component (matched ignoring letter case); a directory counts as found.
-// Gives the first entry's size in bytes.
+// Gives the first entry's size in bytes (a directory's is 0); the first entry
+// of several is the lowest name in byte order, so results do not depend on
+// the directory's order.
 bool FindFirst(std::string_view path, uint64_t& size);
 
 // Free bytes on the current directory's file system; 0 when unreadable.

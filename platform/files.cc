@@ -1,0 +1,27 @@
+// Free space, renames and deletes.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "system.h"
+
+namespace platform {
+
+uint64_t FreeSpace() {
+  struct statvfs info;
+  if (statvfs(".", &info) != 0) return 0;
+  return static_cast<uint64_t>(info.f_bavail) * static_cast<uint64_t>(info.f_frsize);
+}
+
+int RenameFile(std::string_view from, std::string_view to) {
+  return std::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0 ? 0 : errno;
+}
+
+int DeleteFile(std::string_view path) {
+  return unlink(HostPath(path).c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace platform
