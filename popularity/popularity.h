@@ -1,0 +1,99 @@
+// The stages of SOLBRANE's run that do not depend on the screen: its
+// parameter, the download table filled from the transfer log, the order of
+// the list and the listing of the counted files into TOPTEN.IND and
+// SOLBRANE.TXT.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "popularity_files.h"
+#include "progress.h"
+#include "text.h"
+#include "textfile.h"
+
+namespace quorin {
+
+constexpr std::string_view kSolbraneName = "SOLBRANE";
+
+// --- the command-line parameter: seven fields separated by "/" ---
+
+constexpr char kTitleBlankCode = static_cast<char>(219);
+
+struct SolbraneParameter {
+  uint8_t node = 0;        // 1: holds its place only
+  Text logPath;            // 2: the transfer log
+  Text outputPrefix;       // 3: where SOLBRANE.TXT (and a second TOPTEN.IND) go
+  Text systemName;         // 4: with code 219 turned into blanks
+  uint8_t foreground = 0;  // 5
+  uint8_t background = 0;  // 6
+  int64_t threshold = 0;   // 7: a file is listed from this count on
+};
+
+// Missing fields are empty; malformed numbers are 0.
+SolbraneParameter SplitParameter(std::string_view parameter);
+// The title-bar label: the system's name, " is Running ", "SOLBRANE".
+Text SolbraneLabel(const SolbraneParameter& parameter);
+
+// --- the download table ---
+
+constexpr size_t kMaxDownloadNames = 4600;
+
+// Names in order of first appearance with their counts, as two arrays
+// reserved once; the map only finds a name's slot faster than a search from
+// the first entry would, with the same result.
+struct DownloadTable {
+  std::vector<Text> names;
+  std::vector<int32_t> counts;
+  std::unordered_map<Text, size_t> slots;
+};
+
+void ReserveDownloadTable(DownloadTable& table);
+// Counts one download of the name (compared exactly, case included). False,
+// with nothing counted, when the name is new and the table is full.
+bool CountDownload(DownloadTable& table, std::string_view name);
+
+struct ScanResult {
+  Text sinceDate;          // date of the first counted download
+  uint64_t lines = 0;      // lines read
+  bool tableFull = false;  // the scan ended at a name the table had no room for
+};
+
+// Reads the transfer log to its end, or to the first download of a name
+// beyond the table's limit. The bar (when given) grows every 50th line by
+// the bytes read against logSize.
+ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
+                           ProgressBar* bar);
+
+// --- the order of the list ---
+
+// Counts from the highest down, equal counts by ascending names (character
+// codes); the table's slots are dropped, the names and counts move together.
+void SortDownloads(DownloadTable& table);
+// Blocks the sort stage shows: one per halving gap from n down to 0.
+int SortBlockCount(size_t entries);
+
+// --- the listing ---
+
+struct ListingOutputs {
+  TextWriter* topTen = nullptr;        // line 32's TOPTEN.IND
+  TextWriter* secondTopTen = nullptr;  // field 3's, when it is another file
+  TextWriter* list = nullptr;          // SOLBRANE.TXT, after its title block
+};
+
+struct ListingResult {
+  int listed = 0;  // files written to TOPTEN.IND and SOLBRANE.TXT
+  int free = 0;    // of them free of charges
+};
+
+// Every entry counted at least threshold times that DIR.IND knows becomes a
+// TOPTEN.IND record and an item of SOLBRANE.TXT; the last, partly filled
+// item line is written too. The bar (when given) grows by entry against n.
+ListingResult WriteListing(const DownloadTable& table, int64_t threshold, PackedDateBytes since,
+                           DirIndex& index, const FreeMasks& masks, const ListingOutputs& outputs,
+                           ProgressBar* bar);
+
+}  // namespace quorin

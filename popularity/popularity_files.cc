@@ -1,0 +1,246 @@
+#include "popularity_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "frame.h"
+#include "settings.h"
+#include "system.h"
+#include "textfile.h"
+
+namespace quorin {
+
+namespace {
+
+uint16_t ReadLe16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+void WriteLe16(uint16_t value, uint8_t* bytes) {
+  bytes[0] = static_cast<uint8_t>(value & 0xFF);
+  bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+// --- transfer log ---
+
+TransferRecord ParseTransferLine(std::string_view line) {
+  TransferRecord record;
+  record.type = Cut(ExtractField(line, ",", 1), kTransferTypeWidth);
+  record.date = Cut(ExtractField(line, ",", 3), kTransferDateWidth);
+  record.name = Cut(ExtractField(line, ",", 5), kTransferNameWidth);
+  return record;
+}
+
+bool IsCountedDownload(const TransferRecord& record) {
+  if (record.type.size() < 2 || record.type[1] != 'D') return false;
+  return record.name.empty() || record.name.back() != '*';
+}
+
+// --- free-file masks ---
+
+Text FreeMaskOf(std::string_view line) {
+  Text trimmed = UpperCase(TrimTrailing(TrimLeading(line)));
+  if (trimmed.empty()) return Text();
+  Text columns = FixedFileMask(trimmed);
+  if (columns.empty()) return Text();
+  return FixedFileName(columns);
+}
+
+void ReadFreeMasks(std::string_view path, FreeMasks& masks) {
+  masks.count = 0;
+  if (!FileExists(path)) return;
+  TextReader reader;
+  OpenTextReaderOrStop(reader, path, kListBufferSize);
+  std::string line;
+  while (masks.count < kMaxFreeMasks && ReadTextLine(reader, line)) {
+    Text mask = FreeMaskOf(line);
+    if (!mask.empty()) masks.masks[static_cast<size_t>(masks.count++)] = mask;
+  }
+  CloseTextReader(reader);
+}
+
+bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey) {
+  for (int i = 0; i < masks.count; ++i) {
+    if (FixedNameMatches(entryKey, masks.masks[static_cast<size_t>(i)])) return true;
+  }
+  return false;
+}
+
+// --- DIR.IND ---
+
+DirIndexRecord DecodeDirIndexRecord(const uint8_t* bytes) {
+  DirIndexRecord record;
+  std::memcpy(record.key, bytes, kEntryKeyLength);
+  record.hostFirst = ReadLe16(bytes + 12);
+  record.hostSecond = ReadLe16(bytes + 14);
+  return record;
+}
+
+void EncodeDirIndexRecord(const DirIndexRecord& record, uint8_t* bytes) {
+  std::memcpy(bytes, record.key, kEntryKeyLength);
+  WriteLe16(record.hostFirst, bytes + 12);
+  WriteLe16(record.hostSecond, bytes + 14);
+  bytes[16] = 0;
+  bytes[17] = 0;
+}
+
+DirIndex::~DirIndex() {
+  if (fd >= 0) ::close(fd);
+}
+
+void OpenDirIndex(DirIndex& index, std::string_view path) {
+  CloseDirIndex(index);
+  index.path = std::string(path);
+  index.fd = ::open(platform::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (index.fd < 0) IoErrorStop("opening", path, errno);
+  struct stat status;
+  if (::fstat(index.fd, &status) != 0) IoErrorStop("opening", path, errno);
+  index.records = static_cast<uint64_t>(status.st_size) / kDirIndexRecordSize;
+  index.reads = 0;
+}
+
+void CloseDirIndex(DirIndex& index) {
+  if (index.fd >= 0) ::close(index.fd);
+  index.fd = -1;
+}
+
+namespace {
+
+// Reads record number (1-based) into index.found; a failed or short read
+// (the file shrank under us) is an I/O stop.
+void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
+  uint8_t bytes[kDirIndexRecordSize];
+  off_t offset = static_cast<off_t>((number - 1) * kDirIndexRecordSize);
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n =
+        ::pread(index.fd, bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) IoErrorStop("reading", index.path, errno);
+    if (n == 0) IoErrorStop("reading", index.path, EIO);
+    got += static_cast<size_t>(n);
+  }
+  ++index.reads;
+  index.found = DecodeDirIndexRecord(bytes);
+}
+
+}  // namespace
+
+uint64_t FindInIndex(DirIndex& index, std::string_view key) {
+  uint64_t low = 0;
+  uint64_t high = index.records + 1;
+  while (high - low > 1) {
+    uint64_t middle = low + (high - low) / 2;
+    ReadDirIndexRecord(index, middle);
+    int order = CompareEntryKeys(key, std::string_view(index.found.key, kEntryKeyLength));
+    if (order == 0) return middle;
+    if (order > 0) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return 0;
+}
+
+// --- TOPTEN.IND ---
+
+TopTenRecord MakeTopTenRecord(const DirIndexRecord& entry, int64_t count, PackedDateBytes since) {
+  TopTenRecord record;
+  std::memcpy(record.key, entry.key, kEntryKeyLength);
+  record.hostFirst = entry.hostFirst;
+  record.hostSecond = entry.hostSecond;
+  if (count > kTopTenMaxCount) count = kTopTenMaxCount;
+  if (count < -kTopTenMaxCount - 1) count = -kTopTenMaxCount - 1;
+  record.count = static_cast<int16_t>(count);
+  record.since = since;
+  return record;
+}
+
+std::array<uint8_t, kTopTenRecordSize> EncodeTopTenRecord(const TopTenRecord& record) {
+  std::array<uint8_t, kTopTenRecordSize> bytes{};
+  std::memcpy(bytes.data(), record.key, kEntryKeyLength);
+  WriteLe16(record.hostFirst, bytes.data() + 12);
+  WriteLe16(record.hostSecond, bytes.data() + 14);
+  bytes[16] = '*';
+  bytes[17] = '*';
+  WriteLe16(static_cast<uint16_t>(record.count), bytes.data() + 18);
+  bytes[20] = record.since.year;
+  bytes[21] = record.since.month;
+  bytes[22] = record.since.day;
+  return bytes;
+}
+
+// --- small conversions ---
+
+Text ShortDate(std::string_view date) {
+  Text text = Cut(date, kTransferDateWidth);
+  if (text.size() < kTransferDateWidth) text.insert(text.begin(), ' ');
+  if (text.size() >= 4 && text[3] == '0') text.erase(3, 1);
+  if (!text.empty() && (text[0] == '0' || text[0] == ' ')) text.erase(0, 1);
+  return text;
+}
+
+uint8_t ByteValue(std::string_view text) {
+  return SettingsNumber(Cut(text, 3));
+}
+
+PackedDateBytes PackedDate(std::string_view date) {
+  Text text = Cut(date, kTransferDateWidth);
+  std::string_view view(text);
+  std::string_view day = view.size() > 3 ? view.substr(3, 2) : std::string_view();
+  return {ByteValue(RightStr(view, 2)), ByteValue(LeftStr(view, 2)), ByteValue(day)};
+}
+
+// --- SOLBRANE.TXT ---
+
+Text ListTitle(std::string_view sinceDate, std::string_view today, std::string_view timeText) {
+  Text title = "Solbrane Since ";
+  title += ShortDate(sinceDate);
+  title += ".  Compiled on ";
+  title += ShortDate(today);
+  title += " @ ";
+  title += LeftStr(timeText, 5);
+  return Cut(title, 80);
+}
+
+std::vector<Text> ListTitleBlock(std::string_view title) {
+  return {Text(), Text(11, ' ') + Text(title), Text(10, ' ') + Text(title.size() + 2, '-'), Text()};
+}
+
+Text ListItem(bool isFree, std::string_view name, int64_t count) {
+  constexpr size_t kItemWidth = 19;
+  Text item(isFree ? "*" : " ");
+  Text shown = Cut(name, kDownloadNameWidth);
+  item += shown;
+  item.append(kDownloadNameWidth - shown.size(), ' ');
+  // The count field holds 3 characters; a wider count is shown whole rather
+  // than cut, so no caller reads a wrong number, and at least one blank
+  // still separates it from the next item.
+  item += PadLeft(std::to_string(count), 3);
+  item.append(item.size() + 1 < kItemWidth ? kItemWidth - item.size() : 1, ' ');
+  return item;
+}
+
+Text ItemLineText(std::string_view items) {
+  return "  " + Text(items);
+}
+
+std::vector<Text> ListClosingBlock(bool anyFree) {
+  std::vector<Text> lines = {
+      Text(),
+      "   Use the TOPTEN(TT) command to view the descriptions of these files.",
+      "   Use TT- to view the descriptions in REVERSE order.",
+  };
+  if (anyFree) lines.push_back("   * = FREE from Download Connect-Time Charges!");
+  lines.push_back(Text());
+  return lines;
+}
+
+}  // namespace quorin

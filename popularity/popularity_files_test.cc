@@ -1,0 +1,301 @@
+#include "popularity_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace quorin {
+namespace {
+
+using quorin_test::ScratchDir;
+using quorin_test::WriteFile;
+
+TEST(TransferLine, FieldsAndDownloads) {
+  struct Row {
+    const char* name;
+    const char* line;
+    const char* type;
+    const char* date;
+    const char* file;
+    bool counted;
+  } rows[] = {
+      {"upload-download", "UD,2400,01-05-1993,12:00,FILE.ZIP,Jo", "UD", "01-05-1993", "FILE.ZIP",
+       true},
+      {"any first letter", "xD,,02-01-1993,,A.ARC", "xD", "02-01-1993", "A.ARC", true},
+      {"D first", "DL,,02-01-1993,,A.ARC", "DL", "02-01-1993", "A.ARC", false},
+      {"one letter", "D,,02-01-1993,,A.ARC", "D", "02-01-1993", "A.ARC", false},
+      {"lower case d", "Ud,,02-01-1993,,A.ARC", "Ud", "02-01-1993", "A.ARC", false},
+      {"star name", "UD,,02-01-1993,,FILE.ZIP*", "UD", "02-01-1993", "FILE.ZIP*", false},
+      {"star inside", "UD,,02-01-1993,,FI*E.ZIP", "UD", "02-01-1993", "FI*E.ZIP", true},
+      {"fields cut", "UDXY,,02-01-199300,,ABCDEFGHIJKLMNOP", "UDX", "02-01-1993", "ABCDEFGHIJKLM",
+       true},
+      {"star beyond 13", "UD,,x,,ABCDEFGHIJKLM*", "UD", "x", "ABCDEFGHIJKLM", true},
+      {"few fields", "UD,1,03-03-1993", "UD", "03-03-1993", "", true},
+      {"empty line", "", "", "", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TransferRecord record = ParseTransferLine(row.line);
+    EXPECT_EQ(record.type, row.type);
+    EXPECT_EQ(record.date, row.date);
+    EXPECT_EQ(record.name, row.file);
+    EXPECT_EQ(IsCountedDownload(record), row.counted);
+  }
+}
+
+TEST(FreeMasks, LinesBecomeFixedMasks) {
+  struct Row {
+    const char* line;
+    const char* mask;
+  } rows[] = {
+      {"*.ZIP", "???????? ZIP"},
+      {"  *.zip  ", "???????? ZIP"},
+      {"README", "README   ???"},
+      {"*.*", "???????? ???"},
+      {"A*.Z*", "A??????? Z??"},
+      {"READ.ME", "READ     ME "},
+      {"", ""},
+      {"   ", ""},
+      {"ABCDEFGHI.TX", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(FreeMaskOf(row.line), row.mask);
+  }
+}
+
+TEST(FreeMasks, MatchByColumns) {
+  FreeMasks masks;
+  masks.masks[0] = FreeMaskOf("*.ZIP");
+  masks.masks[1] = FreeMaskOf("README");
+  masks.count = 2;
+  struct Row {
+    const char* key;
+    bool free;
+  } rows[] = {
+      {"FILE     ZIP", true},  {"A        ZIP", true}, {"FILE     ARC", false},
+      {"README      ", true},  {"README   TXT", true}, {"READMEX  TXT", false},
+      {"ZIP         ", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(IsFreeFile(masks, row.key), row.free);
+  }
+  masks.count = 0;
+  EXPECT_FALSE(IsFreeFile(masks, "FILE     ZIP"));
+}
+
+TEST(FreeMasks, ReadFromList) {
+  ScratchDir dir;
+  FreeMasks masks;
+  ReadFreeMasks(dir / "missing.lst", masks);
+  EXPECT_EQ(masks.count, 0);
+
+  WriteFile(dir / "free.lst", "*.zip\r\n\r\n  README \r\nTOOLONGNAME.X\r\n*.GIF\r\n");
+  ReadFreeMasks(dir / "free.lst", masks);
+  ASSERT_EQ(masks.count, 3);
+  EXPECT_EQ(masks.masks[0], "???????? ZIP");
+  EXPECT_EQ(masks.masks[1], "README   ???");
+  EXPECT_EQ(masks.masks[2], "???????? GIF");
+
+  std::string many;
+  for (int i = 0; i < 105; ++i) {
+    many += 'F';
+    many += std::to_string(i);
+    many += ".*\r\n";
+  }
+  WriteFile(dir / "many.lst", many);
+  ReadFreeMasks(dir / "many.lst", masks);
+  ASSERT_EQ(masks.count, kMaxFreeMasks);
+  EXPECT_EQ(masks.masks[99], FreeMaskOf("F99.*"));
+}
+
+std::string IndexBytes(const std::vector<DirIndexRecord>& records) {
+  std::string bytes;
+  for (const DirIndexRecord& record : records) {
+    uint8_t raw[kDirIndexRecordSize];
+    EncodeDirIndexRecord(record, raw);
+    raw[16] = 0xEE;  // not read: must not matter
+    bytes.append(reinterpret_cast<const char*>(raw), sizeof raw);
+  }
+  return bytes;
+}
+
+DirIndexRecord Entry(const char* key, uint16_t first, uint16_t second) {
+  DirIndexRecord record{};
+  std::memcpy(record.key, key, kEntryKeyLength);
+  record.hostFirst = first;
+  record.hostSecond = second;
+  return record;
+}
+
+TEST(DirIndexRecord, LittleEndianFields) {
+  const uint8_t raw[kDirIndexRecordSize] = {'F', 'I', 'L', 'E',  ' ',  ' ',  ' ',  ' ', ' ',
+                                            'Z', 'I', 'P', 0x34, 0x12, 0xCD, 0xAB, 9,   9};
+  DirIndexRecord record = DecodeDirIndexRecord(raw);
+  EXPECT_EQ(std::string(record.key, kEntryKeyLength), "FILE     ZIP");
+  EXPECT_EQ(record.hostFirst, 0x1234);
+  EXPECT_EQ(record.hostSecond, 0xABCD);
+}
+
+TEST(FindInIndex, HalvingFindsEveryKey) {
+  ScratchDir dir;
+  std::vector<DirIndexRecord> records;
+  const char* keys[] = {"A        ZIP",
+                        "B        ARC",
+                        "B        ZIP",
+                        "FILE     ZIP",
+                        "README      ",
+                        "ZED      LZH",
+                        "\xE1"
+                        "ETA     ZIP"};
+  uint16_t n = 0;
+  for (const char* key : keys) {
+    ++n;
+    records.push_back(Entry(key, n, static_cast<uint16_t>(1000 + n)));
+  }
+  for (size_t count = 0; count <= records.size(); ++count) {
+    SCOPED_TRACE("records: " + std::to_string(count));
+    std::vector<DirIndexRecord> part(records.begin(), records.begin() + count);
+    // A torn last record is not a record.
+    WriteFile(dir / "DIR.IND", IndexBytes(part) + "xyz");
+    DirIndex index;
+    OpenDirIndex(index, dir / "DIR.IND");
+    ASSERT_EQ(index.records, count);
+    for (size_t i = 0; i < count; ++i) {
+      index.reads = 0;
+      ASSERT_EQ(FindInIndex(index, keys[i]), i + 1);
+      EXPECT_EQ(index.found.hostFirst, i + 1);
+      EXPECT_EQ(index.found.hostSecond, 1001 + i);
+      EXPECT_LE(index.reads, 3u);  // about log2 of the count
+    }
+    for (const char* absent : {"0        ZIP", "AA       ZIP", "C           ", "\xFF           "}) {
+      index.reads = 0;
+      EXPECT_EQ(FindInIndex(index, absent), 0u) << absent;
+      EXPECT_LE(index.reads, 3u);
+    }
+    if (count == 0) {
+      EXPECT_EQ(index.reads, 0u);
+    }
+    if (count == 1) {
+      index.reads = 0;
+      EXPECT_EQ(FindInIndex(index, "ZZZ         "), 0u);
+      EXPECT_EQ(index.reads, 1u);
+    }
+  }
+}
+
+TEST(TopTenRecord, BytesLittleEndian) {
+  DirIndexRecord entry = Entry("FILE     ZIP", 0x1234, 0xABCD);
+  struct Row {
+    const char* name;
+    int64_t count;
+    uint8_t low, high;
+  } rows[] = {
+      {"small", 300, 0x2C, 0x01},
+      {"largest", 32767, 0xFF, 0x7F},
+      {"too large is kept at the largest", 40000, 0xFF, 0x7F},
+      {"far too large", 5000000000LL, 0xFF, 0x7F},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto bytes = EncodeTopTenRecord(MakeTopTenRecord(entry, row.count, {93, 1, 5}));
+    const std::array<uint8_t, kTopTenRecordSize> expected = {
+        'F',  'I',  'L',  'E',  ' ', ' ', ' ',     ' ',      ' ', 'Z', 'I', 'P',
+        0x34, 0x12, 0xCD, 0xAB, '*', '*', row.low, row.high, 93,  1,   5};
+    EXPECT_EQ(bytes, expected);
+  }
+}
+
+TEST(Dates, ShortDate) {
+  struct Row {
+    const char* date;
+    const char* shortDate;
+  } rows[] = {
+      {"01-05-1993", "1-5-1993"},     {"12-25-1993", "12-25-1993"},
+      {" 1-05-1993", "1-5-1993"},     {"10-01-1993", "10-1-1993"},
+      {"01-10-1993", "1-10-1993"},    {"1-05-1993", "1-5-1993"},
+      {"12-31-1993xx", "12-31-1993"}, {"", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.date);
+    EXPECT_EQ(ShortDate(row.date), row.shortDate);
+  }
+}
+
+TEST(Dates, ByteValueAndPackedDate) {
+  struct ValueRow {
+    const char* text;
+    uint8_t value;
+  } values[] = {{"93", 93}, {"05", 5}, {"300", 44}, {"-1", 255}, {"1x", 0}, {"", 0}, {"1234", 123}};
+  for (const ValueRow& row : values) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ByteValue(row.text), row.value);
+  }
+  struct DateRow {
+    const char* date;
+    uint8_t year, month, day;
+  } dates[] = {
+      {"01-05-1993", 93, 1, 5}, {"12-31-2001", 1, 12, 31}, {"", 0, 0, 0}, {"bad", 0, 0, 0}};
+  for (const DateRow& row : dates) {
+    SCOPED_TRACE(row.date);
+    PackedDateBytes packed = PackedDate(row.date);
+    EXPECT_EQ(packed.year, row.year);
+    EXPECT_EQ(packed.month, row.month);
+    EXPECT_EQ(packed.day, row.day);
+  }
+}
+
+TEST(ListText, TitleBlock) {
+  Text title = ListTitle("01-05-1993", "02-14-1993", "07:30:12");
+  EXPECT_EQ(title, "Solbrane Since 1-5-1993.  Compiled on 2-14-1993 @ 07:30");
+  std::vector<Text> block = ListTitleBlock(title);
+  ASSERT_EQ(block.size(), 4u);
+  EXPECT_EQ(block[0], "");
+  EXPECT_EQ(block[1], std::string(11, ' ') + title);
+  EXPECT_EQ(block[2], std::string(10, ' ') + std::string(title.size() + 2, '-'));
+  EXPECT_EQ(block[3], "");
+  EXPECT_EQ(ListTitle(std::string(10, '9'), std::string(10, '9'), std::string(200, '9')).size(),
+            58u);  // the time keeps 5 characters
+}
+
+TEST(ListText, Items) {
+  struct Row {
+    bool isFree;
+    const char* name;
+    int64_t count;
+    const char* item;
+  } rows[] = {
+      {false, "FILE.ZIP", 5, " FILE.ZIP      5   "},
+      {true, "FILE.ZIP", 42, "*FILE.ZIP     42   "},
+      {false, "ABCDEFGH.ZIP", 999, " ABCDEFGH.ZIP999   "},
+      {false, "A", 1000, " A           1000  "},
+      {false, "A", 54321, " A           54321 "},
+      {false, "A", 654321, " A           654321 "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    EXPECT_EQ(ListItem(row.isFree, row.name, row.count), row.item);
+  }
+  EXPECT_EQ(ItemLineText("x"), "  x");
+}
+
+TEST(ListText, ClosingBlock) {
+  const std::vector<Text> common = {
+      "", "   Use the TOPTEN(TT) command to view the descriptions of these files.",
+      "   Use TT- to view the descriptions in REVERSE order."};
+  std::vector<Text> plain = common;
+  plain.push_back("");
+  std::vector<Text> withFree = common;
+  withFree.push_back("   * = FREE from Download Connect-Time Charges!");
+  withFree.push_back("");
+  EXPECT_EQ(ListClosingBlock(false), plain);
+  EXPECT_EQ(ListClosingBlock(true), withFree);
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,207 @@
+#include "popularity.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace quorin {
+namespace {
+
+using quorin_test::ScratchDir;
+using quorin_test::WriteFile;
+
+// prefix followed by the number (built by appending, which g++ 12 checks
+// without false alarms).
+std::string Numbered(std::string prefix, size_t number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
+TEST(Parameter, SevenFields) {
+  SolbraneParameter p = SplitParameter(
+      "3/LOGS\\XFER.LOG/OUT\\/My\xDB"
+      "BBS/14/1/5");
+  EXPECT_EQ(p.node, 3);
+  EXPECT_EQ(p.logPath, "LOGS\\XFER.LOG");
+  EXPECT_EQ(p.outputPrefix, "OUT\\");
+  EXPECT_EQ(p.systemName, "My BBS");
+  EXPECT_EQ(p.foreground, 14);
+  EXPECT_EQ(p.background, 1);
+  EXPECT_EQ(p.threshold, 5);
+  EXPECT_EQ(SolbraneLabel(p), "My BBS is Running SOLBRANE");
+}
+
+TEST(Parameter, MissingAndMalformedFields) {
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* log;
+    const char* system;
+    uint8_t foreground, background;
+    int64_t threshold;
+  } rows[] = {
+      {"fewer fields", "1/X.LOG", "X.LOG", "", 0, 0, 0},
+      {"empty", "", "", "", 0, 0, 0},
+      {"malformed numbers", "1/L/O/N/14 /x/5x", "L", "N", 0, 0, 0},
+      {"low 8 bits of colours", "1/L/O/N/300/$0F/-2", "L", "N", 44, 15, -2},
+      {"threshold wider than 16 bits", "1/L/O/N/7/0/70000", "L", "N", 7, 0, 70000},
+      {"colour cut to 4", "1/L/O/N/00014/1/1", "L", "N", 1, 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SolbraneParameter p = SplitParameter(row.text);
+    EXPECT_EQ(p.logPath, row.log);
+    EXPECT_EQ(p.systemName, row.system);
+    EXPECT_EQ(p.foreground, row.foreground);
+    EXPECT_EQ(p.background, row.background);
+    EXPECT_EQ(p.threshold, row.threshold);
+  }
+  EXPECT_EQ(SplitParameter(std::string("1/L/O/").append(40, 'N')).systemName, std::string(31, 'N'));
+  EXPECT_EQ(SplitParameter(std::string("1/").append(70, 'L')).logPath, std::string(64, 'L'));
+}
+
+TEST(DownloadTable, FirstAppearanceAndLimit) {
+  DownloadTable table;
+  ReserveDownloadTable(table);
+  EXPECT_TRUE(CountDownload(table, "B.ZIP"));
+  EXPECT_TRUE(CountDownload(table, "A.ZIP"));
+  EXPECT_TRUE(CountDownload(table, "B.ZIP"));
+  EXPECT_TRUE(CountDownload(table, "b.zip"));  // case counts
+  EXPECT_EQ(table.names, (std::vector<Text>{"B.ZIP", "A.ZIP", "b.zip"}));
+  EXPECT_EQ(table.counts, (std::vector<int32_t>{2, 1, 1}));
+
+  for (size_t i = table.names.size(); i < kMaxDownloadNames; ++i) {
+    ASSERT_TRUE(CountDownload(table, Numbered("N", i)));
+  }
+  EXPECT_EQ(table.names.size(), kMaxDownloadNames);
+  EXPECT_FALSE(CountDownload(table, "NEW.ZIP"));
+  EXPECT_TRUE(CountDownload(table, "A.ZIP"));  // names held still count
+  EXPECT_EQ(table.names.size(), kMaxDownloadNames);
+  EXPECT_EQ(table.counts[1], 2);
+}
+
+struct ScanFixture {
+  ScratchDir dir;
+  DownloadTable table;
+  ScanResult Scan(const std::string& log) {
+    WriteFile(dir / "XFER.LOG", log);
+    ReserveDownloadTable(table);
+    TextReader reader;
+    EXPECT_TRUE(OpenTextReader(reader, dir / "XFER.LOG"));
+    return ScanTransferLog(reader, log.size(), table, nullptr);
+  }
+};
+
+TEST(Scan, SinceDateFromFirstDownload) {
+  ScanFixture f;
+  ScanResult r = f.Scan(quorin_test::CrLf({
+      "UU,1,01-01-1993,x,UP.ZIP",
+      "UD,1,01-02-1993,x,STAR.ZIP*",
+      "DL,1,01-03-1993,x,DL.ZIP",
+      "UD,1,01-05-1993,x,FIRST.ZIP",
+      "xD,1,01-07-1993,x,FIRST.ZIP",
+      "UD,1,01-08-1993,x,SECOND.ZIP",
+  }));
+  EXPECT_EQ(r.sinceDate, "01-05-1993");
+  EXPECT_EQ(r.lines, 6u);
+  EXPECT_FALSE(r.tableFull);
+  EXPECT_EQ(f.table.names, (std::vector<Text>{"FIRST.ZIP", "SECOND.ZIP"}));
+  EXPECT_EQ(f.table.counts, (std::vector<int32_t>{2, 1}));
+
+  r = f.Scan(quorin_test::CrLf({"UU,1,01-01-1993,x,A", "UU,1,02-02-1993,x,B"}));
+  EXPECT_EQ(r.sinceDate, "02-02-1993");  // no download: the last record's date
+  EXPECT_TRUE(f.table.names.empty());
+}
+
+TEST(Scan, LongNamesCountTogether) {
+  ScanFixture f;
+  f.Scan(
+      quorin_test::CrLf({"UD,,d,,ABCDEFGHIJKLM", "UD,,d,,ABCDEFGHIJKLMN", "UD,,d,,ABCDEFGHIJKL"}));
+  EXPECT_EQ(f.table.names, (std::vector<Text>{"ABCDEFGHIJKL"}));
+  EXPECT_EQ(f.table.counts, (std::vector<int32_t>{3}));
+}
+
+TEST(Scan, EndsAtTheFirstNameBeyondTheLimit) {
+  ScanFixture f;
+  std::string log;
+  for (size_t i = 0; i < kMaxDownloadNames; ++i) {
+    log += Numbered("UD,,01-01-1993,,F", i);
+    log += "\r\n";
+  }
+  log += "UD,,01-01-1993,,F7\r\n";    // held: counted
+  log += "UD,,01-01-1993,,LAST\r\n";  // the 4601st name: the scan ends
+  log += "UD,,01-01-1993,,F7\r\n";    // not reached
+  ScanResult r = f.Scan(log);
+  EXPECT_TRUE(r.tableFull);
+  EXPECT_EQ(r.lines, kMaxDownloadNames + 2);
+  EXPECT_EQ(f.table.names.size(), kMaxDownloadNames);
+  EXPECT_EQ(f.table.counts[7], 2);
+}
+
+// The halving-gap exchange sort the list order is defined by.
+void ReferenceShellSort(std::vector<Text>& names, std::vector<int32_t>& counts) {
+  long n = static_cast<long>(names.size());
+  long gap = n;
+  for (;;) {
+    gap /= 2;
+    if (gap == 0) break;
+    for (long i = 0; i < n - gap; ++i) {
+      for (long j = i; j >= 0; j -= gap) {
+        size_t a = static_cast<size_t>(j), b = static_cast<size_t>(j + gap);
+        if (counts[a] < counts[b] || (counts[a] == counts[b] && names[a] > names[b])) {
+          std::swap(counts[a], counts[b]);
+          std::swap(names[a], names[b]);
+        } else {
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(Sort, CountsDownThenNames) {
+  DownloadTable table;
+  ReserveDownloadTable(table);
+  for (const char* name : {"C", "B", "A", "\xE1", "D", "B"}) CountDownload(table, name);
+  CountDownload(table, "D");
+  SortDownloads(table);
+  EXPECT_EQ(table.names, (std::vector<Text>{"B", "D", "A", "C", "\xE1"}));
+  EXPECT_EQ(table.counts, (std::vector<int32_t>{2, 2, 1, 1, 1}));
+}
+
+TEST(Sort, SameOrderAsTheHalvingSort) {
+  std::mt19937 random(7);
+  for (int size : {0, 1, 2, 3, 17, 400}) {
+    SCOPED_TRACE(size);
+    DownloadTable table;
+    ReserveDownloadTable(table);
+    for (int i = 0; i < size * 5; ++i) {
+      CountDownload(table, Numbered("N", random() % static_cast<unsigned>(size + 1)));
+    }
+    std::vector<Text> names = table.names;
+    std::vector<int32_t> counts = table.counts;
+    ReferenceShellSort(names, counts);
+    SortDownloads(table);
+    EXPECT_EQ(table.names, names);
+    EXPECT_EQ(table.counts, counts);
+  }
+}
+
+TEST(Sort, BlocksPerGap) {
+  struct Row {
+    size_t n;
+    int blocks;
+  } rows[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {7, 3}, {8, 4}, {4600, 13}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.n);
+    EXPECT_EQ(SortBlockCount(row.n), row.blocks);
+  }
+}
+
+}  // namespace
+}  // namespace quorin
