@@ -1,0 +1,35 @@
+// The merge of the upload listing into the listing backup: the merge date,
+// its stamping into entry lines, and the entries appended with their
+// descriptions tidied.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text.h"
+
+namespace quorin {
+
+// "mm-dd-yy" from today's "mm-dd-yyyy", a leading "0" shown as a blank.
+Text MergeDate(std::string_view today);
+// The date over columns 22-29, as far as the line reaches.
+void StampDate(Text& line, std::string_view mergeDate);
+// The size right-aligned over columns 14-20 as far as the line reaches,
+// after the date. Sizes of 8 digits or more are shown in whole kilobytes
+// (rounded up) with "K", or megabytes with "M", so they keep to the field.
+void StampDateAndSize(Text& line, std::string_view mergeDate, uint64_t size);
+// The 7 columns of a size.
+Text SizeColumns(uint64_t size);
+
+struct MergeResult {
+  uint64_t entries = 0;  // entry lines of the upload listing
+};
+
+// Appends every entry of the upload listing to the listing backup: the
+// entry line (date stamped when stamping is on) and its tidied description
+// lines. Empty lines and descriptions before the first entry are dropped.
+// Errors of opening, reading or writing are I/O stops.
+MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPath, bool stamping,
+                         std::string_view mergeDate);
+
+}  // namespace quorin

@@ -1,0 +1,222 @@
+// TOLVENA, the upload merger: merges UPLOAD.DIR into the file listing, has it
+// sorted and compressed by the outside programs and refreshes the listing's
+// date line, its own entry and the archive's entry.
+#include <cstdio>
+#include <string>
+
+#include "console.h"
+#include "format.h"
+#include "frame.h"
+#include "launcher.h"
+#include "listing.h"
+#include "merge.h"
+#include "progress.h"
+#include "settings.h"
+#include "system.h"
+#include "update.h"
+
+namespace {
+
+using quorin::Text;
+
+constexpr const char* kProgramName = "TOLVENA";
+constexpr const char* kSorterName = "GOLMIRA2.COM";
+constexpr const char* kUploadBackupName = "UPLOAD.BAK";
+constexpr const char* kNewListingName = "DIRTEMP.TMP";
+constexpr uint64_t kSpareBytes = 2048;
+constexpr size_t kMaxArguments = 80;
+
+struct Settings {
+  quorin::CommonSettings common;
+  Text kind;            // "ZIP" or "LZH" from line 81
+  Text swapLocation;    // line 111
+  Text listingSetting;  // line 145
+};
+
+[[noreturn]] void BadCompressionStop() {
+  quorin::FatalStopAt(10, {"Line 81 of KARDUN.CFG is improperly configured for compression type!",
+                           "L or Z (LZH or ZIP) was expected.",
+                           "Run CONFIG: Miscellaneous Options, Part #1: \"TOLVENA Uses\"", ""});
+}
+
+bool HandleSettingsLine(int number, const Text& line, void* context) {
+  Settings& settings = *static_cast<Settings*>(context);
+  if (quorin::HandleCommonSettingsLine(number, line, settings.common, kProgramName)) return false;
+  switch (number) {
+    case 81:
+      settings.kind = quorin::ArchiveKind(line);
+      if (settings.kind.empty()) BadCompressionStop();
+      return false;
+    case 111:
+      settings.swapLocation = quorin::SettingsText(line, 80);
+      return false;
+    case 145:
+      settings.listingSetting = quorin::SettingsText(line, quorin::kMaxFileName);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// An "N" anywhere in the first parameter turns date stamping off.
+bool DateStampingOn() {
+  return platform::ParamCount() < 1 ||
+         quorin::UpperCase(platform::ParamStr(1)).find('N') == Text::npos;
+}
+
+Text Count(uint64_t value) {
+  return quorin::TrimLeading(quorin::FormatCount(value, 12));
+}
+
+// The outside program's full path; a missing one stops the run as a
+// missing file does.
+Text RequireProgram(std::string_view name) {
+  std::string found = platform::FindProgram(name);
+  if (found.empty()) {
+    quorin::RequireFile(name, kProgramName);
+    // A file of that name that cannot be run.
+    quorin::IoErrorStop("running", name, EACCES);
+  }
+  return platform::FullPath(found);
+}
+
+void RenameOrStop(std::string_view from, std::string_view to) {
+  int error = platform::RenameFile(from, to);
+  if (error != 0) quorin::IoErrorStop("renaming", from, error);
+}
+
+// Free bytes fewer than needed (an unreadable drive has none) stop the run.
+bool EnoughSpace(uint64_t needed) {
+  return platform::FreeSpace() >= needed;
+}
+
+Text Plural(uint64_t count, std::string_view one, std::string_view many) {
+  return Text(count == 1 ? one : many);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorin::FrameStart(argc, argv);
+  double startTime = quorin::TimeOfDay();
+  quorin::SaveCursorShape();
+  quorin::ShowCursor(false, 0, 0);
+
+  // Settings and names.
+  quorin::RequireFile(quorin::kSettingsFileName, kProgramName);
+  bool stamping = DateStampingOn();
+  Text mergeDate = quorin::MergeDate(quorin::TodayString());
+  Settings settings;
+  quorin::ReadSettingsFile(kProgramName, HandleSettingsLine, &settings);
+  platform::ConsoleSetWindow(2, platform::kScreenRows);
+
+  // Checks before anything is changed.
+  Text sorter = RequireProgram(kSorterName);
+  Text compressorName = settings.kind == "ZIP"   ? "PKZIP.EXE"
+                        : settings.kind == "LZH" ? "LHA.EXE"
+                                                 : "";
+  Text compressor = RequireProgram(compressorName);
+  platform::ConsoleGotoXY(1, 3);
+  Text listing = quorin::ListingName(settings.listingSetting, quorin::kMaxFileName);
+  Text backup = quorin::BackupName(listing);
+  Text archive = quorin::ArchiveName(listing, settings.kind);
+  Text compressArguments =
+      quorin::Cut((settings.kind == "LZH" ? "a " : "") + listing + " " + listing, kMaxArguments);
+
+  uint64_t uploadSize = quorin::FileSizeOf(quorin::kUploadListingName);
+  quorin::RequireFile(quorin::kUploadListingName, kProgramName);
+  // The listing is required before the uploads are touched, so a missing
+  // listing changes nothing.
+  quorin::RequireFile(listing, kProgramName);
+  uint64_t listingSize = quorin::FileSizeOf(listing);
+  uint64_t needed = 2 * listingSize + uploadSize + kSpareBytes;
+  if (!EnoughSpace(needed)) {
+    quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
+                             "", "At least " + Count(needed) + " bytes are needed."});
+  }
+
+  // Merge.
+  platform::FileIdentity identity = platform::IdentityOf(listing);
+  quorin::DeleteIfExists(kUploadBackupName);
+  RenameOrStop(quorin::kUploadListingName, kUploadBackupName);
+  quorin::DeleteIfExists(backup);
+  RenameOrStop(listing, backup);
+  quorin::MergeResult merged = quorin::MergeUploads(kUploadBackupName, backup, stamping, mergeDate);
+  platform::ConsoleClearWindow();
+  platform::ConsoleNewLine();
+  platform::ConsoleWrite(std::to_string(merged.entries) + " file" +
+                         Plural(merged.entries, " was", "s were") + " added.  Sorting: ");
+
+  // Sorting.
+  quorin::ShowCursor(true, settings.common.cursorStart, settings.common.cursorEnd);
+  quorin::LauncherSetup(settings.swapLocation, 255, 20, 0);
+  quorin::RunProgram(sorter, backup + " " + listing);
+  if (!quorin::FileExists(listing)) {
+    quorin::FatalStop(
+        {"", std::string("Something went wrong during the operation of ") + kSorterName + "!",
+         "Check disk free space and available memory."});
+  }
+  platform::ApplyOwnerAndMode(listing, identity);
+
+  // Compression.
+  platform::ConsoleNewLine();
+  platform::ConsoleNewLine();
+  uint64_t sortedSize = quorin::FileSizeOf(listing);
+  platform::ConsoleWrite(listing + " is now " + Count(sortedSize) + " bytes long.  Compressing:");
+  quorin::DeleteIfExists(archive);
+  quorin::RunProgram(compressor, compressArguments);
+  if (!quorin::FileExists(archive)) {
+    quorin::FatalStop({"", "Something went wrong during the compression phase!",
+                       "Check disk free space and available memory."});
+  }
+  platform::ConsoleNewLine();
+  uint64_t archiveSize = quorin::FileSizeOf(archive);
+  platform::ConsoleWriteLine(archive + " is now " + Count(archiveSize) + " bytes long.");
+  platform::ConsoleNewLine();
+
+  // Second free-space check.
+  uint64_t updateNeeded = sortedSize + kSpareBytes;
+  if (!EnoughSpace(updateNeeded)) {
+    quorin::FatalStop({"You don't have enough free space on disk to create the necessary",
+                       std::string(kNewListingName) + " file!  At least " + Count(updateNeeded) +
+                           " bytes are needed."});
+  }
+
+  // Update pass.
+  platform::ConsoleWrite("Updating: ");
+  quorin::ProgressBar bar;
+  int firstColumn = platform::ConsoleWhereX();
+  quorin::ShowCursor(false, 0, 0);
+  quorin::StartProgressBar(bar, 81 - firstColumn, settings.common.barColour,
+                           settings.common.labelBackground, settings.common.normalForeground,
+                           settings.common.normalBackground);
+  quorin::UpdateKeys keys = quorin::MakeUpdateKeys(listing, settings.kind);
+  quorin::UpdateResult updated = quorin::UpdateListing(listing, kNewListingName, keys, mergeDate,
+                                                       sortedSize, archiveSize, &bar);
+  if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
+  quorin::FinishProgressBar(bar);
+  quorin::SetColors(settings.common.normalForeground, settings.common.normalBackground);
+  platform::ApplyOwnerAndMode(kNewListingName, identity);
+  // The new listing replaces the old one in a single step.
+  RenameOrStop(kNewListingName, listing);
+
+  // End.
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", quorin::SecondsSince(startTime));
+  platform::ConsoleNewLine();
+  platform::ConsoleWriteLine(
+      std::string(kProgramName) + " merged " + std::to_string(merged.entries) + " file" +
+      Plural(merged.entries, "", "s") + " in " + seconds + " seconds.  Now run TORBALIN.");
+  if (updated.archivePassed) {
+    quorin::Beep();
+    platform::ConsoleNewLine();
+    platform::ConsoleWriteLine("Warning!  Your \"" + keys.archive +
+                               "\" entry couldn't be found in " + quorin::TrimTrailing(listing) +
+                               "!");
+  }
+  platform::ConsoleNewLine();
+  platform::ConsoleNewLine();
+  platform::ConsoleSetWindow(1, platform::kScreenRows);
+  platform::ConsoleGotoXY(1, 24);
+  quorin::ProgramEnd(0);
+}

@@ -1,0 +1,68 @@
+// The update pass over the sorted listing.
+#include "update.h"
+
+#include <cerrno>
+
+#include "frame.h"
+#include "listing.h"
+#include "merge.h"
+#include "system.h"
+#include "textfile.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr uint64_t kProgressEvery = 50;
+// The header line and the ruler line are copied as they are.
+constexpr uint64_t kHeadLines = 2;
+
+}  // namespace
+
+UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archiveKind) {
+  return UpdateKeys{DateLineKey(), SelfEntryKey(listingName),
+                    ArchiveEntryKey(listingName, archiveKind)};
+}
+
+UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
+                           const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
+                           uint64_t archiveSize, ProgressBar* bar) {
+  UpdateResult result;
+  TextReader listing;
+  OpenTextReaderOrStop(listing, listingPath);
+  TextWriter fresh;
+  OpenTextWriterOrStop(fresh, newPath, WriteMode::Create);
+
+  bool comparing = true;
+  Text line;
+  while (ReadWholeTextLine(listing, line)) {
+    ++result.lines;
+    if (result.lines > kHeadLines && comparing) {
+      if (LineHasEntryKey(line, keys.dateLine)) {
+        StampDate(line, mergeDate);
+      } else if (LineHasEntryKey(line, keys.self)) {
+        StampDateAndSize(line, mergeDate, sortedSize);
+      } else if (LineHasEntryKey(line, keys.archive)) {
+        StampDateAndSize(line, mergeDate, archiveSize);
+        comparing = false;
+      } else if (CompareEntryKeys(EntryKey(line), keys.archive) > 0) {
+        comparing = false;
+        result.archivePassed = true;
+      }
+    }
+    WriteTextLine(fresh, line);
+    result.bytes += line.size() + kListingLineEndBytes;
+    if (bar != nullptr && result.lines % kProgressEvery == 0) {
+      AdvanceProgressBar(*bar, result.bytes, sortedSize);
+    }
+  }
+  CloseTextReader(listing);
+  result.written = TryCloseTextWriter(fresh);
+  if (!result.written) {
+    result.error = errno;
+    platform::DeleteFile(newPath);
+  }
+  return result;
+}
+
+}  // namespace quorin

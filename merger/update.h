@@ -1,0 +1,38 @@
+// The update pass: the sorted listing copied to a new file with the merge
+// date in the date line and the self entry and archive entry brought up to
+// date with their sizes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "progress.h"
+#include "text.h"
+
+namespace quorin {
+
+struct UpdateKeys {
+  Text dateLine;  // code 1 and 11 blanks
+  Text self;      // the listing name in 12 columns
+  Text archive;   // its first 9 columns and the archive kind
+};
+
+UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archiveKind);
+
+struct UpdateResult {
+  bool written = false;        // the new listing was written completely
+  int error = 0;               // the errno of a failed write
+  bool archivePassed = false;  // a greater key came before the archive entry
+  uint64_t lines = 0;
+  uint64_t bytes = 0;
+};
+
+// Copies the listing to newPath line by line (lines whole), refreshing the
+// special lines that stand before the archive entry. The bar (when given)
+// grows every 50 lines against sortedSize. A failed write leaves no new
+// file and is reported in the result; the listing itself is never touched.
+UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
+                           const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
+                           uint64_t archiveSize, ProgressBar* bar);
+
+}  // namespace quorin
