@@ -22,9 +22,9 @@ struct TextReader {
   std::vector<char> buffer;
   size_t position = 0;
   size_t filled = 0;
-  bool ended = false;     // byte 26 seen or end of file reached
-  bool skipLf = false;    // a CR ended the last line at the buffer's end
-  uint64_t lines = 0;     // lines read so far
+  bool ended = false;   // byte 26 seen or end of file reached
+  bool skipLf = false;  // a CR ended the last line at the buffer's end
+  uint64_t lines = 0;   // lines read so far
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -32,8 +32,7 @@ struct TextReader {
 };
 
 // Opens the file (HostPath applied); false with errno set when it cannot be.
-bool OpenTextReader(TextReader& reader, std::string_view path,
-                    size_t bufferSize = kTextBufferSize);
+bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize = kTextBufferSize);
 // Opens the file or stops with the I/O error report.
 void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
                           size_t bufferSize = kTextBufferSize);
@@ -77,6 +76,10 @@ void CloseTextWriter(TextWriter& writer);
 // Flushes and closes; false with errno set on any failure (no stop), for
 // callers that clean up before they stop.
 bool TryCloseTextWriter(TextWriter& writer);
+
+// Writes every byte to a file descriptor, going on after partial writes;
+// false with errno set when a write fails or makes no progress (ENOSPC).
+bool WriteAll(int fd, const char* data, size_t size);
 
 // Appends one line to a text file (opened, written, closed).
 void AppendTextLine(std::string_view path, std::string_view line);

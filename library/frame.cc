@@ -1,0 +1,274 @@
+// The program frame: colours, alert, cursor, title bar, file checks, the
+// fatal stops, the safe copy, the clock and fixed-column file names.
+#include "frame.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "console.h"
+#include "speaker.h"
+#include "system.h"
+#include "textfile.h"
+
+namespace quorin {
+
+namespace {
+
+// The shape remembered by SaveCursorShape; FrameStart takes the shape found
+// at start, so a stop before SaveCursorShape still leaves a sane cursor.
+uint8_t savedCursorStart = 6;
+uint8_t savedCursorEnd = 7;
+
+constexpr uint8_t kHiddenCursorLine = 32;
+constexpr size_t kCopyBufferSize = 65535;
+constexpr size_t kFixedColumns = 12;
+
+void WriteMessageLine(std::string_view line) {
+  platform::ConsoleWriteGlyphs(line);
+  platform::ConsoleNewLine();
+}
+
+}  // namespace
+
+void FrameStart(int argc, char** argv) {
+  platform::PlatformStart(argc, argv);
+  CalendarStart();
+  platform::ConsoleCursorShape(savedCursorStart, savedCursorEnd);
+}
+
+// --- console ---
+
+void SetColors(uint8_t foreground, uint8_t background) {
+  platform::ConsoleSetColors(foreground, background);
+}
+
+// The PC's three short tones; a terminal has one bell, rate-limited by the
+// platform.
+void Beep() {
+  platform::Bell();
+}
+
+bool IsMonochrome() {
+  return platform::ConsoleVideoMode() == 7;
+}
+
+void SetCursorShape(uint8_t startLine, uint8_t endLine) {
+  platform::ConsoleSetCursorShape(startLine, endLine);
+}
+
+void ShowCursor(bool visible, uint8_t startLine, uint8_t endLine) {
+  if (visible) {
+    SetCursorShape(startLine, endLine);
+  } else {
+    SetCursorShape(kHiddenCursorLine, kHiddenCursorLine);
+  }
+}
+
+void SaveCursorShape() {
+  uint8_t startLine = 0, endLine = 0;
+  platform::ConsoleCursorShape(startLine, endLine);
+  // A monochrome adapter reports these shapes for its normal underline
+  // cursor, which really is lines 11 to 12.
+  if (IsMonochrome() && ((startLine == 0 && endLine == 103) || (startLine == 6 && endLine == 7))) {
+    startLine = 11;
+    endLine = 12;
+  }
+  savedCursorStart = startLine;
+  savedCursorEnd = endLine;
+}
+
+void RestoreCursor() {
+  SetCursorShape(savedCursorStart, savedCursorEnd);
+}
+
+void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barColour) {
+  name = name.substr(0, kMaxPath);
+  SetColors(barColour, barColour);
+  platform::ConsoleGotoXY(1, 1);
+  platform::ConsoleWriteGlyphs(std::string(platform::kScreenColumns, ' '));
+  SetColors(barColour, labelBackground);
+  platform::ConsoleGotoXY((78 - static_cast<int>(name.size())) / 2, 1);
+  std::string label(1, ' ');
+  label += name;
+  label += ' ';
+  platform::ConsoleWriteGlyphs(label);
+}
+
+// --- files ---
+
+bool FileExists(std::string_view path) {
+  uint64_t size = 0;
+  return platform::FindFirst(path.substr(0, kMaxPath), size);
+}
+
+uint64_t FileSizeOf(std::string_view path) {
+  uint64_t size = 0;
+  if (!platform::FindFirst(path.substr(0, kMaxPath), size)) return 0;
+  return size;
+}
+
+// Only a file this program could open for reading and writing is deleted;
+// one that is missing, read-only or a directory stays, without a word.
+void DeleteIfExists(std::string_view path) {
+  path = path.substr(0, kMaxPath);
+  int fd = open(platform::HostPath(path).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  close(fd);
+  platform::DeleteFile(path);
+}
+
+void RequireFile(std::string_view path, std::string_view programName) {
+  path = path.substr(0, kMaxPath);
+  if (FileExists(path)) return;
+  std::string message = "File ";
+  message += path;
+  message += " wasn't found!  ";
+  message += programName.substr(0, kMaxProgramName);
+  message += " terminated.";
+  FatalStopAt(12, {message}, 1);
+}
+
+void CopyFileOver(std::string_view source, std::string_view target) {
+  source = source.substr(0, kMaxPath);
+  target = target.substr(0, kMaxPath);
+  int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) IoErrorStop("opening", source, errno);
+  int out =
+      open(platform::HostPath(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    close(in);
+    std::string busy = "I can't update ";
+    busy += target;
+    busy += "!";
+    FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+  }
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      IoErrorStop("reading", source, errno);
+    }
+    if (got == 0) break;
+    // A short write (a full disk, a size limit) must not pass for a copy.
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+      IoErrorStop("writing", target, errno);
+    }
+  }
+  close(in);
+  if (close(out) != 0) IoErrorStop("closing", target, errno);
+}
+
+// --- ends of a run ---
+
+void ProgramEnd(int exitCode) {
+  RestoreCursor();
+  platform::PlatformExit(exitCode);
+}
+
+void FatalStop(std::initializer_list<std::string_view> lines, int exitCode) {
+  Beep();
+  for (std::string_view line : lines) WriteMessageLine(line);
+  RestoreCursor();
+  platform::PlatformExit(exitCode);
+}
+
+void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exitCode) {
+  platform::ConsoleGotoXY(1, row);
+  FatalStop(lines, exitCode);
+}
+
+void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber) {
+  std::string message = "Error " + std::to_string(errorNumber) + " ";
+  message += operation;
+  message += " ";
+  message += path;
+  message += ": ";
+  message += platform::ErrorText(errorNumber);
+  int exitCode = (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
+
+  Beep();
+  if (platform::ConsoleWhereX() != 1) platform::ConsoleNewLine();
+  WriteMessageLine(message);
+  RestoreCursor();
+  // The console first (its last picture, the terminal given back), then the
+  // same report on standard error, where it outlives the screen.
+  platform::ConsoleFinish();
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  platform::PlatformExit(exitCode);
+}
+
+// --- clock and fixed-column names ---
+
+double TimeOfDay() {
+  platform::ClockTime now = platform::TimeNow();
+  return now.hours * 3600.0 + now.minutes * 60.0 + now.seconds + now.hundredths / 100.0;
+}
+
+double SecondsSince(double startTime) {
+  double elapsed = TimeOfDay() - startTime;
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  return elapsed;
+}
+
+Text FixedFileName(std::string_view name) {
+  Text cleaned = Cut(UpperCase(TrimLeading(TrimTrailing(name))), kMaxFileName);
+  size_t dot = cleaned.find('.');
+  if (dot == Text::npos) {
+    cleaned.resize(kFixedColumns, ' ');
+    return cleaned;
+  }
+  Text fixed = cleaned.substr(0, dot);
+  fixed.resize(9, ' ');
+  Text extension = cleaned.substr(dot + 1);
+  extension.resize(3, ' ');
+  return fixed + extension;
+}
+
+Text FixedFileMask(std::string_view mask) {
+  mask = mask.substr(0, kMaxFileName);
+  size_t dot = mask.find('.');
+  Text fixed;
+  if (dot == std::string_view::npos) {
+    // A mask without an extension matches any extension.
+    fixed = Text(mask.substr(0, 8));
+    fixed.resize(8, ' ');
+    fixed += ".*  ";
+  } else {
+    if (dot > 8) return Text();  // a name part longer than 8 characters
+    fixed = Text(mask.substr(0, dot));
+    fixed.resize(8, ' ');
+    Text extension(mask.substr(dot, 4));
+    extension.resize(4, ' ');
+    if (extension[1] == ' ') extension[1] = '*';
+    fixed += extension;
+  }
+  // From the first "*" of each part to the part's end every column is "?".
+  size_t star = fixed.find('*');
+  if (star != Text::npos && star < 8) {
+    for (size_t i = star; i < 8; ++i) fixed[i] = '?';
+  }
+  star = fixed.find('*', 9);
+  if (star != Text::npos) {
+    for (size_t i = star; i < kFixedColumns; ++i) fixed[i] = '?';
+  }
+  fixed[8] = ' ';
+  return fixed;
+}
+
+bool FixedNameMatches(std::string_view fixedName, std::string_view fixedMask) {
+  if (fixedMask.size() != kFixedColumns || fixedName.size() != kFixedColumns) return false;
+  for (size_t i = 0; i < kFixedColumns; ++i) {
+    if (fixedMask[i] != '?' && fixedMask[i] != fixedName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace quorin

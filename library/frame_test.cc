@@ -1,0 +1,256 @@
+#include "frame.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "host_fixture.h"
+
+namespace quorin {
+namespace {
+
+struct NameCase {
+  const char* input;
+  const char* expected;
+};
+
+TEST(FixedFileName, PutsNameAndExtensionInTheirColumns) {
+  const NameCase cases[] = {
+      {"foo.zip", "FOO      ZIP"},
+      {"README", "README      "},
+      {"  dir.zip  ", "DIR      ZIP"},
+      {"ABCDEFGHIJ.TXT", "ABCDEFGHIT  "},
+      {"A.B.C", "A        B.C"},
+      {"x.", "X           "},
+      {"", "            "},
+      {"longer-than-twelve", "LONGER-THAN-"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(FixedFileName(c.input), c.expected) << c.input;
+}
+
+TEST(FixedFileMask, ExpandsStarsToQuestionMarks) {
+  const NameCase cases[] = {
+      {"*.*", "???????? ???"},        {"A*.Z*", "A??????? Z??"},     {"FOO", "FOO      ???"},
+      {"FOO.", "FOO      ???"},       {"READ.ME", "READ     ME "},   {"ABCDEFGHI.TX", ""},
+      {"ABCDEFG*.*", "ABCDEFG? ???"}, {"ABCDEF*.*", "ABCDEF?? ???"}, {"*", "???????? ???"},
+      {"A?C.Z", "A?C      Z  "},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(FixedFileMask(c.input), c.expected) << c.input;
+}
+
+TEST(FixedNameMatches, ComparesColumnByColumn) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool matches;
+  } cases[] = {
+      {"foo.zip", "*.ZIP", true},        {"foo.zip", "*.LZH", false},  {"foo.zip", "F*", true},
+      {"foo.zip", "FOO.Z?P", true},      {"foo.zip", "FO.ZIP", false}, {"readme", "README", true},
+      {"foo.zip", "ABCDEFGHI.*", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FixedNameMatches(FixedFileName(c.name), FixedFileMask(c.mask)), c.matches)
+        << c.name << " " << c.mask;
+  }
+}
+
+TEST(ShowTitleBar, CentresTheLabelOnTheBar) {
+  struct Case {
+    std::string name;
+    int labelColumn;
+  } cases[] = {{"KELDROVA", 35}, {std::string(64, 'N'), 7}, {"", 39}, {"TOLVENA", 35}};
+  for (const Case& c : cases) {
+    platform::ConsoleSetColors(7, 0);
+    platform::ConsoleClearWindow();
+    ShowTitleBar(c.name, 1, 14);
+    int column = c.labelColumn;
+    const uint8_t barAttribute = (14 & 7) << 4 | 14;
+    const uint8_t labelAttribute = 1 << 4 | 14;
+    EXPECT_EQ(platform::ConsoleCellAt(1, 1).attribute, barAttribute) << c.name;
+    EXPECT_EQ(platform::ConsoleCellAt(80, 1).attribute, barAttribute) << c.name;
+    if (column > 1) {
+      EXPECT_EQ(platform::ConsoleCellAt(column - 1, 1).attribute, barAttribute);
+    }
+    EXPECT_EQ(platform::ConsoleCharAt(column, 1), ' ') << c.name;
+    EXPECT_EQ(platform::ConsoleCellAt(column, 1).attribute, labelAttribute) << c.name;
+    for (size_t i = 0; i < c.name.size(); ++i) {
+      EXPECT_EQ(platform::ConsoleCharAt(column + 1 + static_cast<int>(i), 1), c.name[i]);
+    }
+    int after = column + 1 + static_cast<int>(c.name.size());
+    EXPECT_EQ(platform::ConsoleCharAt(after, 1), ' ') << c.name;
+    EXPECT_EQ(platform::ConsoleCellAt(after, 1).attribute, labelAttribute) << c.name;
+    EXPECT_EQ(platform::ConsoleCellAt(after + 1, 1).attribute, barAttribute) << c.name;
+    // The label colours stay selected for the caller to change.
+    EXPECT_EQ(platform::ConsoleAttribute(), labelAttribute);
+  }
+}
+
+TEST(Cursor, HidingAndRestoringKeepTheSavedShape) {
+  SetCursorShape(6, 7);
+  SaveCursorShape();
+  ShowCursor(false, 6, 7);
+  uint8_t start = 0, end = 0;
+  platform::ConsoleCursorShape(start, end);
+  EXPECT_EQ(start, 32);
+  ShowCursor(true, 3, 9);
+  platform::ConsoleCursorShape(start, end);
+  EXPECT_EQ(start, 3);
+  EXPECT_EQ(end, 9);
+  RestoreCursor();
+  platform::ConsoleCursorShape(start, end);
+  // A colour adapter keeps a reported 6..7 as it is.
+  EXPECT_FALSE(IsMonochrome());
+  EXPECT_EQ(start, 6);
+  EXPECT_EQ(end, 7);
+}
+
+TEST(Files, ExistenceSizeAndDeletion) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "DATA.TXT", std::string(1234, 'x'));
+  mkdir((dir / "SUB").c_str(), 0755);
+  EXPECT_TRUE(FileExists(dir / "DATA.TXT"));
+  EXPECT_TRUE(FileExists(dir / "SUB"));
+  EXPECT_TRUE(FileExists(dir / "*.TXT"));
+  EXPECT_FALSE(FileExists(dir / "*.ZIP"));
+  EXPECT_FALSE(FileExists(dir / "MISSING"));
+  EXPECT_EQ(FileSizeOf(dir / "DATA.TXT"), 1234u);
+  EXPECT_EQ(FileSizeOf(dir / "MISSING"), 0u);
+
+  DeleteIfExists(dir / "MISSING");  // nothing to do, nothing said
+  DeleteIfExists(dir / "SUB");      // a directory is not a file to delete
+  EXPECT_TRUE(quorin_test::Exists(dir / "SUB"));
+  DeleteIfExists(dir / "DATA.TXT");
+  EXPECT_FALSE(quorin_test::Exists(dir / "DATA.TXT"));
+}
+
+TEST(Clock, SecondsSinceAddsADayAcrossMidnight) {
+  double now = TimeOfDay();
+  EXPECT_GE(now, 0.0);
+  EXPECT_LT(now, 86400.0);
+  // A start "later" than now is a start before midnight.
+  double elapsed = SecondsSince(now + 10.0);
+  EXPECT_GT(elapsed, 86380.0);
+  EXPECT_LE(elapsed, 86400.0);
+  EXPECT_LT(SecondsSince(TimeOfDay()), 5.0);
+}
+
+// --- the stops, through a small program run in a scratch directory ---
+
+quorin_test::RunResult RunStops(const quorin_test::ScratchDir& dir,
+                                const std::vector<std::string>& args, int limitFileSize = -1) {
+  quorin_test::RunOptions options;
+  options.directory = dir.path;
+  options.limitFileSize = limitFileSize;
+  return quorin_test::Run(QUORIN_FRAME_STOPS, args, options);
+}
+
+// The screen row (1-based) holding the text, 0 when none does.
+int RowOf(const std::vector<std::string>& screen, const std::string& text) {
+  for (size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == text) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+TEST(FrameStops, MissingFileStopsAtRowTwelve) {
+  quorin_test::ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"settings"}, "File KARDUN.CFG wasn't found!  KELDROVA terminated."},
+      {{"require", "CALLERS", "MOSSGARDXYZ"}, "File CALLERS wasn't found!  MOSSGARD terminated."},
+  };
+  for (const Case& c : cases) {
+    quorin_test::RunResult result = RunStops(dir, c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.message;
+    std::vector<std::string> screen = quorin_test::LastScreen(result.out);
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(screen[11], c.message);
+    EXPECT_EQ(RowOf(screen, "done"), 0);
+  }
+}
+
+TEST(FrameStops, PresentFileLetsTheProgramGoOn) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", "x\r\n");
+  quorin_test::RunResult result = RunStops(dir, {"require", "CALLERS", "MOSSGARD"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(quorin_test::LastScreen(result.out)[0], "done");
+}
+
+TEST(CopyFileOver, CopiesByteForByte) {
+  quorin_test::ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
+  quorin_test::WriteFile(dir / "CALLERS", bytes);
+  quorin_test::WriteFile(dir / "CALLERS.BAK", "old backup, longer than nothing");
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), bytes);
+}
+
+TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", "line\r\n");
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "NODIR/CALLERS.BAK"});
+  EXPECT_EQ(result.exitCode, 2);
+  std::vector<std::string> screen = quorin_test::LastScreen(result.out);
+  int row = RowOf(screen, "I can't update NODIR/CALLERS.BAK!");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(screen[row], "Shut down all nodes and try it again.");
+  EXPECT_EQ(RowOf(screen, "done"), 0);
+}
+
+TEST(CopyFileOver, ShortWriteIsAnIoStop) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", std::string(100000, 'c'));
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, 4096);
+  EXPECT_EQ(result.exitCode, 27);  // EFBIG
+  const std::string message = "Error 27 writing CALLERS.BAK: File too large";
+  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), message), 0) << result.out;
+  EXPECT_EQ(RowOf(quorin_test::LastScreen(result.out), "done"), 0);
+}
+
+TEST(CopyFileOver, MissingSourceIsAnIoStop) {
+  quorin_test::ScratchDir dir;
+  quorin_test::RunResult result = RunStops(dir, {"copy", "NOTHERE", "CALLERS.BAK"});
+  EXPECT_EQ(result.exitCode, 2);  // ENOENT
+  EXPECT_NE(result.err.find("Error 2 opening NOTHERE: No such file or directory"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+}
+
+TEST(AppendTextLine, FullFileSystemIsAnIoStop) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "STATGRAF.DAT", std::string(4096, 'g'));
+  quorin_test::RunResult result = RunStops(dir, {"append", "STATGRAF.DAT", "new"}, 4096);
+  EXPECT_EQ(result.exitCode, 27);
+  EXPECT_NE(result.err.find("STATGRAF.DAT: File too large"), std::string::npos) << result.err;
+}
+
+TEST(RunProgram, FailuresStopWithTheLauncherNumber) {
+  quorin_test::ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {{"run", "/bin/true", ""}, 0, "done"},
+      {{"run", "/no/such/PKZIP.EXE", ""}, 1, "Error 2 while spawning /no/such/PKZIP.EXE!"},
+      {{"run", "/bin/false", ""}, 1, "Error 0 while spawning /bin/false!"},
+  };
+  for (const Case& c : cases) {
+    quorin_test::RunResult result = RunStops(dir, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
+    EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), c.message), 0) << result.out;
+  }
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,68 @@
+// Reading KARDUN.CFG by line number and the value kinds of its lines.
+#include "settings.h"
+
+#include "console.h"
+#include "frame.h"
+#include "textfile.h"
+
+namespace quorin {
+
+void ReadSettingsFile(std::string_view programName, SettingsHandler handler, void* context) {
+  RequireFile(kSettingsFileName, programName);
+  TextReader reader;
+  OpenTextReaderOrStop(reader, kSettingsFileName);
+  Text line;
+  int lineNumber = 0;
+  while (ReadTextLine(reader, line)) {
+    ++lineNumber;
+    if (handler(lineNumber, line, context)) break;
+  }
+  CloseTextReader(reader);
+}
+
+uint8_t SettingsNumber(std::string_view line) {
+  int64_t value = 0;
+  if (!ParseWholeNumber(line, value)) return 0;
+  return static_cast<uint8_t>(static_cast<uint64_t>(value) & 0xFF);
+}
+
+Text SettingsText(std::string_view line, size_t n) {
+  return Cut(line, n);
+}
+
+bool SettingsLetter(std::string_view line, char letter) {
+  return !line.empty() && line.front() == letter;
+}
+
+bool HandleCommonSettingsLine(int lineNumber, const Text& line, CommonSettings& settings,
+                              std::string_view titleName) {
+  switch (lineNumber) {
+    case 14:
+      settings.normalForeground = SettingsNumber(line);
+      return true;
+    case 15:
+      settings.normalBackground = SettingsNumber(line);
+      SetColors(settings.normalForeground, settings.normalBackground);
+      platform::ConsoleClearWindow();
+      return true;
+    case 46:
+      settings.cursorStart = SettingsNumber(line);
+      return true;
+    case 47:
+      settings.cursorEnd = SettingsNumber(line);
+      return true;
+    case 116:
+      settings.labelBackground = SettingsNumber(line);
+      return true;
+    case 117:
+      settings.barColour = SettingsNumber(line);
+      // The title bar leaves its own colours selected.
+      ShowTitleBar(titleName, settings.labelBackground, settings.barColour);
+      SetColors(settings.normalForeground, settings.normalBackground);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace quorin

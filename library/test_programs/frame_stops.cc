@@ -1,0 +1,43 @@
+// Drives the library's stops for the tests: each mode runs one operation
+// that may end the program, then ends normally with "done".
+#include <string>
+
+#include "console.h"
+#include "frame.h"
+#include "launcher.h"
+#include "settings.h"
+#include "system.h"
+#include "textfile.h"
+
+namespace {
+
+bool StopAtTitle(int lineNumber, const quorin::Text& line, void* context) {
+  auto* settings = static_cast<quorin::CommonSettings*>(context);
+  quorin::HandleCommonSettingsLine(lineNumber, line, *settings, "KELDROVA");
+  return lineNumber == 117;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorin::FrameStart(argc, argv);
+  std::string mode = platform::ParamStr(1);
+  std::string first = platform::ParamStr(2);
+  std::string second = platform::ParamStr(3);
+  if (mode == "require") {
+    quorin::RequireFile(first, second);
+  } else if (mode == "settings") {
+    quorin::CommonSettings settings;
+    quorin::ReadSettingsFile("KELDROVA", StopAtTitle, &settings);
+  } else if (mode == "copy") {
+    quorin::CopyFileOver(first, second);
+  } else if (mode == "append") {
+    quorin::AppendTextLine(first, second);
+  } else if (mode == "run") {
+    quorin::RunProgram(first, second);
+  } else {
+    quorin::FatalStop({"unknown mode"});
+  }
+  platform::ConsoleWriteLine("done");
+  quorin::ProgramEnd(0);
+}

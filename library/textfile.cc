@@ -1,0 +1,282 @@
+// Text files of the host, read and written through big buffers. Reading
+// scans each buffer with memchr: byte 26 once per fill (it ends the file, so
+// the buffer is cut there), CR once per line.
+#include "textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "frame.h"
+#include "system.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr char kEndOfFile = 26;
+constexpr off_t kAppendCutWindow = 128;
+
+void ReleaseBuffer(std::vector<char>& buffer) {
+  buffer.clear();
+  buffer.shrink_to_fit();
+}
+
+// Reads the next block; false at the end of the file or at a byte 26.
+bool Refill(TextReader& reader) {
+  if (reader.ended || reader.fd < 0) return false;
+  ssize_t got;
+  do {
+    got = read(reader.fd, reader.buffer.data(), reader.buffer.size());
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) IoErrorStop("reading", reader.path, errno);
+  reader.position = 0;
+  reader.filled = static_cast<size_t>(got);
+  if (got == 0) {
+    reader.ended = true;
+    return false;
+  }
+  const void* mark = std::memchr(reader.buffer.data(), kEndOfFile, reader.filled);
+  if (mark != nullptr) {
+    reader.filled = static_cast<size_t>(static_cast<const char*>(mark) - reader.buffer.data());
+    reader.ended = true;
+  }
+  return reader.filled > 0;
+}
+
+// True when a byte is waiting; skips the one LF that follows a line's CR.
+bool Available(TextReader& reader) {
+  for (;;) {
+    if (reader.position >= reader.filled && !Refill(reader)) return false;
+    if (!reader.skipLf) return true;
+    reader.skipLf = false;
+    if (reader.buffer[reader.position] == '\n') ++reader.position;
+  }
+}
+
+bool ReadLineUpTo(TextReader& reader, std::string& line, size_t limit) {
+  line.clear();
+  if (!Available(reader)) return false;
+  for (;;) {
+    const char* start = reader.buffer.data() + reader.position;
+    size_t left = reader.filled - reader.position;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', left));
+    size_t length = cr != nullptr ? static_cast<size_t>(cr - start) : left;
+    if (line.size() < limit) line.append(start, std::min(length, limit - line.size()));
+    reader.position += length;
+    if (cr != nullptr) {
+      ++reader.position;
+      reader.skipLf = true;
+      break;
+    }
+    if (!Refill(reader)) break;  // the last line has no line end
+  }
+  ++reader.lines;
+  return true;
+}
+
+// Prepares a file for appending: cut at the first byte 26 within its last
+// 128 bytes, then end an unended last line so new lines start on their own.
+bool PrepareAppend(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return false;
+  if (!S_ISREG(status.st_mode) || status.st_size == 0) return true;
+  off_t size = status.st_size;
+  off_t from = size > kAppendCutWindow ? size - kAppendCutWindow : 0;
+  char tail[kAppendCutWindow];
+  size_t wanted = static_cast<size_t>(size - from);
+  ssize_t got = pread(fd, tail, wanted, from);
+  if (got < 0) return false;
+  if (static_cast<size_t>(got) != wanted) {
+    errno = EIO;
+    return false;
+  }
+  off_t kept = size;
+  const void* mark = std::memchr(tail, kEndOfFile, wanted);
+  if (mark != nullptr) {
+    kept = from + (static_cast<const char*>(mark) - tail);
+    if (ftruncate(fd, kept) != 0) return false;
+  }
+  if (kept == 0) return true;
+  // The last two bytes left decide whether the last line has its end.
+  char ends[2] = {0, 0};
+  size_t count = kept >= 2 ? 2 : 1;
+  if (pread(fd, ends + 2 - count, count, kept - static_cast<off_t>(count)) !=
+      static_cast<ssize_t>(count)) {
+    errno = EIO;
+    return false;
+  }
+  char beforeLast = ends[0], last = ends[1];
+  if (last == '\r') return WriteAll(fd, "\n", 1);  // keeps a line starting with LF intact
+  if (last == '\n' && beforeLast == '\r') return true;
+  return WriteAll(fd, "\r\n", 2);
+}
+
+}  // namespace
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// --- reading ---
+
+TextReader::~TextReader() {
+  if (fd >= 0) close(fd);
+}
+
+bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize) {
+  CloseTextReader(reader);
+  int fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  reader.fd = fd;
+  reader.path = std::string(path);
+  reader.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
+  reader.position = 0;
+  reader.filled = 0;
+  reader.ended = false;
+  reader.skipLf = false;
+  reader.lines = 0;
+  return true;
+}
+
+void OpenTextReaderOrStop(TextReader& reader, std::string_view path, size_t bufferSize) {
+  if (!OpenTextReader(reader, path, bufferSize)) IoErrorStop("opening", path, errno);
+}
+
+bool ReadTextLine(TextReader& reader, std::string& line) {
+  return ReadLineUpTo(reader, line, kMaxText);
+}
+
+bool ReadWholeTextLine(TextReader& reader, std::string& line) {
+  return ReadLineUpTo(reader, line, std::string::npos);
+}
+
+bool TextReaderAtEnd(TextReader& reader) {
+  return !Available(reader);
+}
+
+void CloseTextReader(TextReader& reader) {
+  if (reader.fd >= 0) close(reader.fd);
+  reader.fd = -1;
+  reader.position = 0;
+  reader.filled = 0;
+  reader.ended = true;
+  reader.skipLf = false;
+  ReleaseBuffer(reader.buffer);
+}
+
+// --- writing ---
+
+TextWriter::~TextWriter() {
+  // Checked writers end with CloseTextWriter; this only keeps what it can.
+  if (fd >= 0) {
+    FlushTextWriter(*this);
+    close(fd);
+  }
+}
+
+bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, size_t bufferSize) {
+  TryCloseTextWriter(writer);
+  std::string hostPath = platform::HostPath(path);
+  int flags = O_CLOEXEC | O_CREAT;
+  flags |= mode == WriteMode::Create ? (O_WRONLY | O_TRUNC) : (O_RDWR | O_APPEND);
+  int fd = open(hostPath.c_str(), flags, 0666);
+  if (fd < 0) return false;
+  if (mode == WriteMode::Append && !PrepareAppend(fd)) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return false;
+  }
+  writer.fd = fd;
+  writer.path = std::string(path);
+  writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
+  writer.filled = 0;
+  return true;
+}
+
+void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
+                          size_t bufferSize) {
+  if (!OpenTextWriter(writer, path, mode, bufferSize)) {
+    IoErrorStop(mode == WriteMode::Create ? "creating" : "opening", path, errno);
+  }
+}
+
+void WriteText(TextWriter& writer, std::string_view text) {
+  while (!text.empty()) {
+    if (writer.filled == writer.buffer.size() && !FlushTextWriter(writer)) {
+      IoErrorStop("writing", writer.path, errno);
+    }
+    size_t room = writer.buffer.size() - writer.filled;
+    size_t take = text.size() < room ? text.size() : room;
+    std::memcpy(writer.buffer.data() + writer.filled, text.data(), take);
+    writer.filled += take;
+    text.remove_prefix(take);
+  }
+}
+
+void WriteTextLine(TextWriter& writer, std::string_view text) {
+  WriteText(writer, text);
+  WriteText(writer, "\r\n");
+}
+
+bool FlushTextWriter(TextWriter& writer) {
+  if (writer.fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!WriteAll(writer.fd, writer.buffer.data(), writer.filled)) return false;
+  writer.filled = 0;
+  return true;
+}
+
+void CloseTextWriter(TextWriter& writer) {
+  if (writer.fd < 0) return;
+  if (!FlushTextWriter(writer)) IoErrorStop("writing", writer.path, errno);
+  int fd = writer.fd;
+  writer.fd = -1;
+  ReleaseBuffer(writer.buffer);
+  if (close(fd) != 0) IoErrorStop("closing", writer.path, errno);
+}
+
+bool TryCloseTextWriter(TextWriter& writer) {
+  if (writer.fd < 0) return true;
+  bool flushed = FlushTextWriter(writer);
+  int error = errno;
+  int fd = writer.fd;
+  writer.fd = -1;
+  writer.filled = 0;
+  ReleaseBuffer(writer.buffer);
+  if (close(fd) != 0) return false;
+  if (!flushed) {
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+void AppendTextLine(std::string_view path, std::string_view line) {
+  TextWriter writer;
+  OpenTextWriterOrStop(writer, path, WriteMode::Append, line.size() + 2);
+  WriteTextLine(writer, line);
+  CloseTextWriter(writer);
+}
+
+}  // namespace quorin

@@ -1,0 +1,163 @@
+#include "textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace quorin {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines ReadAll(const std::string& path, size_t bufferSize, bool whole = false) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path, bufferSize));
+  Lines lines;
+  std::string line;
+  while (whole ? ReadWholeTextLine(reader, line) : ReadTextLine(reader, line)) {
+    lines.push_back(line);
+  }
+  EXPECT_TRUE(TextReaderAtEnd(reader));
+  EXPECT_EQ(reader.lines, lines.size());
+  CloseTextReader(reader);
+  return lines;
+}
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  Lines expected;
+};
+
+TEST(TextReader, LineEndsAndEndOfFileMarks) {
+  const std::string sub(1, '\x1a');
+  const ReadCase cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd\r", {"ab", "cd"}},
+      {"lone LF is ordinary", "ab\ncd\r\n", {"ab\ncd"}},
+      {"LF first is ordinary", "\nab\r\n", {"\nab"}},
+      {"one LF skipped", "ab\r\n\ncd\r\n", {"ab", "\ncd"}},
+      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
+      {"no last line end", "ab\r\ncd", {"ab", "cd"}},
+      {"empty file", "", {}},
+      {"one empty line", "\r\n", {""}},
+      {"empty lines count", "\r\n\r\n\r\nx\r\n", {"", "", "", "x"}},
+      {"26 mid line", "ab\r\ncd" + sub + "ef\r\ngh\r\n", {"ab", "cd"}},
+      {"26 first", sub + "ab\r\n", {}},
+      {"26 after CR LF", "ab\r\n" + sub + "\r\n", {"ab"}},
+      {"26 after CR", "ab\r" + sub + "\n", {"ab"}},
+      {"NUL and high bytes", std::string("a\0b\xb0\r\n", 6), {std::string("a\0b\xb0", 4)}},
+  };
+  quorin_test::ScratchDir dir;
+  for (const ReadCase& c : cases) {
+    quorin_test::WriteFile(dir / "T.TXT", c.bytes);
+    // Tiny buffers put every line end and mark on a buffer boundary.
+    for (size_t bufferSize : {1, 2, 3, 5, 64, 65535}) {
+      EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize), c.expected)
+          << c.name << ", buffer " << bufferSize;
+    }
+  }
+}
+
+TEST(TextReader, LongLinesKeep255OrAll) {
+  quorin_test::ScratchDir dir;
+  const std::string longLine(300, 'L');
+  quorin_test::WriteFile(dir / "T.TXT", longLine + "\r\n" + std::string(255, 'M') + "\rx");
+  for (size_t bufferSize : {7, 256, 65535}) {
+    EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize),
+              (Lines{std::string(255, 'L'), std::string(255, 'M'), "x"}))
+        << bufferSize;
+    EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, true),
+              (Lines{longLine, std::string(255, 'M'), "x"}))
+        << bufferSize;
+  }
+}
+
+TEST(TextReader, MissingFileAndAtEnd) {
+  quorin_test::ScratchDir dir;
+  TextReader reader;
+  EXPECT_FALSE(OpenTextReader(reader, dir / "NONE"));
+  EXPECT_EQ(errno, ENOENT);
+
+  quorin_test::WriteFile(dir / "T.TXT", "a\r\n");
+  ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", 2));
+  EXPECT_FALSE(TextReaderAtEnd(reader));
+  std::string line;
+  EXPECT_TRUE(ReadTextLine(reader, line));
+  EXPECT_TRUE(TextReaderAtEnd(reader));  // the LF after the last CR is skipped
+  EXPECT_FALSE(ReadTextLine(reader, line));
+  EXPECT_EQ(line, "");
+}
+
+TEST(TextWriter, WritesLinesWithCrLfThroughTheBuffer) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "OUT.TXT", "old contents that must go");
+  for (size_t bufferSize : {1, 3, 65535}) {
+    TextWriter writer;
+    ASSERT_TRUE(OpenTextWriter(writer, dir / "OUT.TXT", WriteMode::Create, bufferSize));
+    WriteTextLine(writer, "first");
+    WriteText(writer, "sec");
+    WriteTextLine(writer, "ond");
+    WriteTextLine(writer, "");
+    CloseTextWriter(writer);
+    EXPECT_EQ(quorin_test::ReadFile(dir / "OUT.TXT"), "first\r\nsecond\r\n\r\n") << bufferSize;
+  }
+}
+
+TEST(TextWriter, CannotOpenReportsErrno) {
+  quorin_test::ScratchDir dir;
+  TextWriter writer;
+  EXPECT_FALSE(OpenTextWriter(writer, dir / "NODIR/OUT.TXT", WriteMode::Create));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(TryCloseTextWriter(writer));
+}
+
+struct AppendCase {
+  const char* name;
+  bool exists;
+  std::string before;
+  std::string after;  // after appending the line "new"
+};
+
+TEST(AppendTextLine, CutsAtTheMarkAndEndsTheLastLine) {
+  const std::string sub(1, '\x1a');
+  const std::string z127(127, 'z'), z128(128, 'z');
+  const AppendCase cases[] = {
+      {"missing file", false, "", "new\r\n"},
+      {"empty file", true, "", "new\r\n"},
+      {"ended last line", true, "a\r\n", "a\r\nnew\r\n"},
+      {"unended last line", true, "a", "a\r\nnew\r\n"},
+      {"last line ends with CR alone", true, "a\r", "a\r\nnew\r\n"},
+      {"lone LF does not end a line", true, "a\n", "a\n\r\nnew\r\n"},
+      {"mark after line", true, "a\r\n" + sub, "a\r\nnew\r\n"},
+      {"first of two marks", true, "a\r\n" + sub + "b" + sub, "a\r\nnew\r\n"},
+      {"mark in unended line", true, "a" + sub + sub, "a\r\nnew\r\n"},
+      {"only a mark", true, sub, "new\r\n"},
+      {"mark opens the last 128", true, "ab\r\n" + sub + z127, "ab\r\nnew\r\n"},
+      {"mark before the last 128", true, "ab" + sub + z128, "ab" + sub + z128 + "\r\nnew\r\n"},
+  };
+  quorin_test::ScratchDir dir;
+  int fileNumber = 0;
+  for (const AppendCase& c : cases) {
+    std::string name = std::to_string(++fileNumber);
+    name += ".TXT";
+    std::string path = dir / name;
+    if (c.exists) quorin_test::WriteFile(path, c.before);
+    AppendTextLine(path, "new");
+    EXPECT_EQ(quorin_test::ReadFile(path), c.after) << c.name;
+  }
+}
+
+TEST(AppendTextLine, AppendedLinesReadBack) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "LOG", "one");
+  AppendTextLine(dir / "LOG", "two");
+  AppendTextLine(dir / "LOG", "three");
+  EXPECT_EQ(ReadAll(dir / "LOG", 4), (Lines{"one", "two", "three"}));
+}
+
+}  // namespace
+}  // namespace quorin
