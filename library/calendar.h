@@ -51,6 +51,8 @@ struct Span {
 Span DateTimeSpan(DateTime a, DateTime b);
 
 // 0 Saturday, 1 Sunday, 2 Monday .. 6 Friday.
-inline int WeekdayOf(DayNumber n) { return n % 7; }
+inline int WeekdayOf(DayNumber n) {
+  return n % 7;
+}
 
 }  // namespace quorin

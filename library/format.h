@@ -39,6 +39,9 @@ DaySeconds ParseTime(std::string_view picture, std::string_view text);
 
 Text TwoDigits(unsigned n);
 Text TimeString();
+// The clock's reading as "hh:mm:ss", the seconds rounded by the hundredths
+// (halves upward) without carrying into the minutes.
+Text ClockTimeString(int hours, int minutes, int seconds, int hundredths);
 Text TodayString();
 // A signed 32-bit count with thousands separators, right-aligned in 13
 // characters, then padded on the left to the width.

@@ -29,6 +29,9 @@ Text TrimLeading(std::string_view text);
 Text TrimTrailing(std::string_view text);
 Text PadLeft(std::string_view text, int width);
 Text PadLeftWith(std::string_view text, char fill, int width);
+// "a" to "z" and "A" to "Z" only; every other byte unchanged.
+char UpperChar(char c);
+char LowerChar(char c);
 Text UpperCase(std::string_view text);
 Text LowerCase(std::string_view text);
 
@@ -51,5 +54,8 @@ Text CollapseRepeats(std::string_view pattern, std::string_view text);
 // and hexadecimal digits (either case), running to the end of the text.
 // False (value untouched) when the text is not such a number.
 bool ParseWholeNumber(std::string_view text, int64_t& value);
+// The start of a number: the index behind the leading blanks and an optional
+// "+" or "-"; negative tells whether the sign was "-".
+size_t SkipBlanksAndSign(std::string_view text, bool& negative);
 
 }  // namespace quorin
