@@ -1,0 +1,175 @@
+#include "caller_log.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace quorin {
+
+namespace {
+
+// Columns from..to (1-based, inclusive) of the line, as far as it reaches.
+std::string_view Columns(std::string_view line, int from, int to) {
+  if (from < 1) from = 1;
+  if (to < from || static_cast<size_t>(from) > line.size()) return {};
+  size_t start = static_cast<size_t>(from - 1);
+  return line.substr(start, static_cast<size_t>(to - from + 1));
+}
+
+bool Contains(std::string_view line, std::string_view pattern) {
+  return line.find(pattern) != std::string_view::npos;
+}
+
+// The event codes of the third column and the kinds they stand for.
+struct EventCode {
+  uint8_t code;
+  CallerLineKind kind;
+};
+constexpr EventCode kEventCodes[] = {
+    {0x80, CallerLineKind::Ignored},        {0x90, CallerLineKind::ErrorCorrected},
+    {kRemarkCode, CallerLineKind::Remark},  {0xDB, CallerLineKind::InputTimeout},
+    {0xDC, CallerLineKind::IllegalAttempt}, {0xDD, CallerLineKind::CarrierLost},
+    {0xDE, CallerLineKind::Download},       {0xDF, CallerLineKind::Upload},
+    {0xE0, CallerLineKind::ErrorLogged},    {0xE1, CallerLineKind::NewCaller},
+    {0xE2, CallerLineKind::MessageLeft},    {0xE3, CallerLineKind::Beeped},
+    {0xE4, CallerLineKind::Logoff},         {0xE5, CallerLineKind::MissingDownload},
+    {0xE7, CallerLineKind::DoorOpened},     {0xE8, CallerLineKind::BulletinRead},
+    {0xF7, CallerLineKind::RejectedSpeed},
+};
+
+// The kind of every byte in the third column, built once.
+struct EventTable {
+  CallerLineKind kinds[256];
+  constexpr EventTable() : kinds() {
+    for (auto& kind : kinds) kind = CallerLineKind::Unknown;
+    for (const auto& event : kEventCodes) kinds[event.code] = event.kind;
+  }
+};
+constexpr EventTable kEventTable;
+
+constexpr std::string_view kStampMark = " @ ";
+
+}  // namespace
+
+CallerLineKind ClassifyCallerLine(std::string_view line) {
+  if (line.empty()) return CallerLineKind::Empty;
+  if (static_cast<uint8_t>(line[0]) > 0x20) return CallerLineKind::Logon;
+  if (line.size() < 3) return CallerLineKind::Unknown;
+  return kEventTable.kinds[static_cast<uint8_t>(line[2])];
+}
+
+WholeNumber ReadWholeNumber(std::string_view text) {
+  int64_t value = 0;
+  if (!ParseWholeNumber(text, value) || value < INT32_MIN || value > INT32_MAX) return {0, false};
+  return {static_cast<int32_t>(value), true};
+}
+
+RealNumber ReadRealNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::string_view number = text.substr(i);
+  int digits = 0, points = 0;
+  for (char c : number) {
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && points == 0) {
+      ++points;
+    } else {
+      return {0, false};
+    }
+  }
+  if (digits == 0) return {0, false};
+  double value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  if (error != std::errc() || end != number.data() + number.size()) return {0, false};
+  return {negative ? -value : value, true};
+}
+
+bool HasAnsiMarker(std::string_view line) {
+  return Contains(line, " ANSI ");
+}
+
+int LogonStampColumn(std::string_view line) {
+  size_t found = line.find(kStampMark);
+  return found == std::string_view::npos ? 0 : static_cast<int>(found + 1);
+}
+
+std::optional<LogonFields> ParseLogonLine(std::string_view line) {
+  int p = LogonStampColumn(line);
+  if (p == 0) return std::nullopt;
+  LogonFields fields;
+  fields.logonDate = Text(Columns(line, p - 8, p - 1));
+  fields.logonTime = Text(Columns(line, p + 3, p + 10));
+  if (fields.logonTime == "24:00:00") fields.logonTime = "00:00:00";
+  std::string_view speedField = Columns(line, p + 12, p + 17);
+  speedField = speedField.substr(0, speedField.find(','));
+  // The classes compare the 16-bit pattern of the speed.
+  fields.speed = static_cast<int16_t>(ReadWholeNumber(TrimLeading(speedField)).value);
+  fields.ansi = HasAnsiMarker(line);
+  return fields;
+}
+
+std::optional<Text> ParseLogoffTime(std::string_view line) {
+  int p = LogonStampColumn(line);
+  if (p == 0) return std::nullopt;
+  return Text(Columns(line, p + 3, p + 10));
+}
+
+std::optional<double> ReadMessagingMinutes(std::string_view line) {
+  size_t found = line.find("ging:");
+  if (found == std::string_view::npos) return std::nullopt;
+  std::string_view field = line.substr(found + 5, 8);
+  RealNumber minutes = ReadRealNumber(DeleteCharsOfClass(kClassSpace | kClassLetter, field));
+  if (!minutes.ok || !(minutes.value > 0)) return std::nullopt;
+  return minutes.value;
+}
+
+std::optional<Text> ReadDownloadFileName(std::string_view line) {
+  int blank = PosFrom(6, " ", line);
+  if (blank == 0) return std::nullopt;
+  return Cut(Columns(line, 6, blank - 1), kMaxFileName);
+}
+
+std::optional<char> ReadProtocolLetter(std::string_view line) {
+  size_t found = line.find("g ");
+  if (found == std::string_view::npos || found + 2 >= line.size()) return std::nullopt;
+  return line[found + 2];
+}
+
+int ProtocolIndex(char letter) {
+  if (letter == '\0') return -1;
+  const char* found = std::strchr(kProtocolLetters, letter);
+  return found == nullptr ? -1 : static_cast<int>(found - kProtocolLetters);
+}
+
+std::optional<int32_t> ReadMessageCount(std::string_view line) {
+  if (!Contains(line, "QMU")) return 1;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return ReadWholeNumber(line.substr(colon + 1)).value;
+}
+
+std::optional<int> ReadDoorNumber(std::string_view line) {
+  Text field =
+      DeleteCharsOfClass(kClassSpace | kClassPunctuation | kClassLetter, Columns(line, 21, 23));
+  WholeNumber door = ReadWholeNumber(field);
+  if (!door.ok || door.value < 1 || door.value > 255) return std::nullopt;
+  return door.value;
+}
+
+std::optional<int> ReadBulletinNumber(std::string_view line) {
+  RealNumber number = ReadRealNumber(TrimTrailing(Columns(line, 17, 18)));
+  if (!number.ok || !(number.value >= 1 && number.value < 100)) return std::nullopt;
+  return static_cast<int>(number.value);
+}
+
+WholeNumber ReadRejectedSpeed(std::string_view line) {
+  return ReadWholeNumber(TrimTrailing(Columns(line, 6, 9)));
+}
+
+}  // namespace quorin

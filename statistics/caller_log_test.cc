@@ -1,0 +1,275 @@
+#include "caller_log.h"
+
+#include <gtest/gtest.h>
+
+#include "caller_lines_for_test.h"
+
+#include <string>
+
+namespace quorin {
+namespace {
+
+using namespace quorin_test_lines;
+
+TEST(ClassifyCallerLine, KindsByFirstAndThirdCharacter) {
+  struct Row {
+    const char* name;
+    std::string line;
+    CallerLineKind kind;
+  };
+  const Row rows[] = {
+      {"empty", "", CallerLineKind::Empty},
+      {"letter without stamp", "JOHN DOE", CallerLineKind::Logon},
+      {"letter with event code third", std::string("AB\xE4 x"), CallerLineKind::Logon},
+      {"digit first", "1", CallerLineKind::Logon},
+      {"one blank", " ", CallerLineKind::Unknown},
+      {"two characters", "  ", CallerLineKind::Unknown},
+      {"tab first", std::string("\t \xE4 Off @ 10:00:00"), CallerLineKind::Logoff},
+      {"control first", std::string("\x01 \xE4"), CallerLineKind::Logoff},
+      {"second character ignored", std::string(" Z\xE3"), CallerLineKind::Beeped},
+      {"ignored", Event(0x80), CallerLineKind::Ignored},
+      {"error corrected", Event(0x90), CallerLineKind::ErrorCorrected},
+      {"remark", Event(0x9D), CallerLineKind::Remark},
+      {"input timeout", Event(0xDB), CallerLineKind::InputTimeout},
+      {"illegal attempt", Event(0xDC), CallerLineKind::IllegalAttempt},
+      {"carrier lost", Event(0xDD), CallerLineKind::CarrierLost},
+      {"download", Event(0xDE), CallerLineKind::Download},
+      {"upload", Event(0xDF), CallerLineKind::Upload},
+      {"error logged", Event(0xE0), CallerLineKind::ErrorLogged},
+      {"new caller", Event(0xE1), CallerLineKind::NewCaller},
+      {"message left", Event(0xE2), CallerLineKind::MessageLeft},
+      {"beeped", Event(0xE3), CallerLineKind::Beeped},
+      {"logoff", Event(0xE4), CallerLineKind::Logoff},
+      {"missing download", Event(0xE5), CallerLineKind::MissingDownload},
+      {"0xE6 is no code", Event(0xE6), CallerLineKind::Unknown},
+      {"door opened", Event(0xE7), CallerLineKind::DoorOpened},
+      {"bulletin read", Event(0xE8), CallerLineKind::BulletinRead},
+      {"rejected speed", Event(0xF7), CallerLineKind::RejectedSpeed},
+      {"letter as code", Event('x'), CallerLineKind::Unknown},
+      {"byte zero as code", Event(0x00), CallerLineKind::Unknown},
+      {"byte 255 as code", Event(0xFF), CallerLineKind::Unknown},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ClassifyCallerLine(row.line), row.kind) << row.name;
+  }
+}
+
+TEST(ReadWholeNumber, SettingsNumberRuleWithoutCut) {
+  struct Row {
+    const char* text;
+    int32_t value;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"2400", 2400, true},
+      {"  9600", 9600, true},
+      {"2400  ", 0, false},
+      {"", 0, false},
+      {"   ", 0, false},
+      {"-12", -12, true},
+      {"+7", 7, true},
+      {"$1F", 31, true},
+      {"12a", 0, false},
+      {"38400", 38400, true},
+      {"115200", 115200, true},
+      {"99999999999", 0, false},
+      {"2147483647", INT32_MAX, true},
+  };
+  for (const Row& row : rows) {
+    WholeNumber number = ReadWholeNumber(row.text);
+    EXPECT_EQ(number.value, row.value) << '"' << row.text << '"';
+    EXPECT_EQ(number.ok, row.ok) << '"' << row.text << '"';
+  }
+}
+
+TEST(ReadRealNumber, DecimalWithOptionalFraction) {
+  struct Row {
+    const char* text;
+    double value;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"12", 12, true},   {"12.5", 12.5, true}, {" 0.25", 0.25, true}, {".5", 0.5, true},
+      {"5.", 5, true},    {"-3.5", -3.5, true}, {"+2", 2, true},       {"", 0, false},
+      {".", 0, false},    {"1.2.3", 0, false},  {"5 ", 0, false},      {"1e3", 0, false},
+      {"1:30", 0, false}, {"-", 0, false},
+  };
+  for (const Row& row : rows) {
+    RealNumber number = ReadRealNumber(row.text);
+    EXPECT_DOUBLE_EQ(number.value, row.value) << '"' << row.text << '"';
+    EXPECT_EQ(number.ok, row.ok) << '"' << row.text << '"';
+  }
+}
+
+TEST(ParseLogonLine, FieldsAroundTheStamp) {
+  struct Row {
+    const char* name;
+    std::string line;
+    const char* date;
+    const char* time;
+    int16_t speed;
+    bool ansi;
+  };
+  const Row rows[] = {
+      {"comma and letter", "JOHN DOE 12-21-92 @ 22:30:00 2400,N ANSI x", "12-21-92", "22:30:00",
+       2400, true},
+      {"leading blanks", "ANNA 01-02-93 @ 08:00:05   9600 NOANSI", "01-02-93", "08:00:05", 9600,
+       false},
+      {"trailing blanks unreadable", "ANNA 01-02-93 @ 08:00:05 2400  ", "01-02-93", "08:00:05", 0,
+       false},
+      {"comma cuts the number", "ANNA 01-02-93 @ 08:00:05 14,400", "01-02-93", "08:00:05", 14,
+       false},
+      {"38400 keeps its 16-bit pattern", "ANNA 01-02-93 @ 08:00:05 38400", "01-02-93", "08:00:05",
+       static_cast<int16_t>(38400), false},
+      {"no speed field", "ANNA 01-02-93 @ 08:00:05", "01-02-93", "08:00:05", 0, false},
+      {"midnight replaced", "ANNA 01-02-93 @ 24:00:00 2400", "01-02-93", "00:00:00", 2400, false},
+      {"first stamp counts", "A 01-02-93 @ 08:00:05 1200,x @ 09:00:00", "01-02-93", "08:00:05",
+       1200, false},
+      {"stamp near the start", "AB @ 10:00:00 300", "AB", "10:00:00", 300, false},
+      {"short time", "ANNA 01-02-93 @ 08:0", "01-02-93", "08:0", 0, false},
+  };
+  for (const Row& row : rows) {
+    auto fields = ParseLogonLine(row.line);
+    ASSERT_TRUE(fields.has_value()) << row.name;
+    EXPECT_EQ(fields->logonDate, row.date) << row.name;
+    EXPECT_EQ(fields->logonTime, row.time) << row.name;
+    EXPECT_EQ(fields->speed, row.speed) << row.name;
+    EXPECT_EQ(fields->ansi, row.ansi) << row.name;
+  }
+  EXPECT_FALSE(ParseLogonLine("JOHN DOE 12-21-92 22:30:00").has_value());
+  EXPECT_FALSE(ParseLogonLine("JOHN@DOE").has_value());
+}
+
+TEST(ParseLogoffTime, EightCharactersAfterTheStamp) {
+  EXPECT_EQ(ParseLogoffTime(Event(0xE4, " Logoff @ 23:10:00 ging: 5")), "23:10:00");
+  EXPECT_EQ(ParseLogoffTime(Event(0xE4, " Logoff @ 24:00:00")), "24:00:00");
+  EXPECT_EQ(ParseLogoffTime(Event(0xDD, " Lost @ 1")), "1");
+  EXPECT_FALSE(ParseLogoffTime(Event(0xE4, " Logoff 23:10:00")).has_value());
+}
+
+TEST(ReadMessagingMinutes, NumberAfterGing) {
+  struct Row {
+    const char* name;
+    std::string line;
+    std::optional<double> minutes;
+  };
+  const Row rows[] = {
+      {"plain", Event(0xE4, " Off @ 10:00:00 Messaging: 12.5"), 12.5},
+      {"blanks and letters dropped", Event(0xE4, " Messaging:  3 min xx"), 3.0},
+      {"only 8 characters", Event(0xE4, " Messaging: 1234567890"), 1234567.0},
+      {"zero is nothing", Event(0xE4, " Messaging: 0.0"), std::nullopt},
+      {"negative is nothing", Event(0xE4, " Messaging: -4"), std::nullopt},
+      {"unreadable", Event(0xE4, " Messaging: 1:30"), std::nullopt},
+      {"empty field", Event(0xE4, " Messaging:"), std::nullopt},
+      {"absent", Event(0xE4, " Off @ 10:00:00"), std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ReadMessagingMinutes(row.line), row.minutes) << row.name;
+  }
+}
+
+TEST(DownloadFields, FileNameAndProtocol) {
+  struct Row {
+    const char* name;
+    std::string line;
+    std::optional<Text> file;
+    std::optional<char> letter;
+  };
+  const Row rows[] = {
+      {"name and Zmodem", Event(0xDE, "  FOO.ZIP Downloading Z"), "FOO.ZIP", 'Z'},
+      {"long name cut to 12", Event(0xDE, "  ABCDEFGHIJKLMNOP x"), "ABCDEFGHIJKL", std::nullopt},
+      {"no blank after column 6", Event(0xDE, "  FOO.ZIP"), std::nullopt, std::nullopt},
+      {"short line", Event(0xDE, " "), std::nullopt, std::nullopt},
+      {"blank at column 6", Event(0xDE, "    Downloading X"), "", 'X'},
+      {"g at the end", Event(0xDE, "  A.ZIP by g "), "A.ZIP", std::nullopt},
+      {"lower-case letter kept", Event(0xDE, "  A.ZIP by g z"), "A.ZIP", 'z'},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ReadDownloadFileName(row.line), row.file) << row.name;
+    EXPECT_EQ(ReadProtocolLetter(row.line), row.letter) << row.name;
+  }
+}
+
+TEST(ProtocolIndex, UpperCaseLettersOnly) {
+  struct Row {
+    char letter;
+    int index;
+  };
+  const Row rows[] = {{'1', 0},  {'A', 1},  {'B', 2},   {'C', 3}, {'G', 4},  {'H', 5},
+                      {'J', 6},  {'K', 7},  {'M', 8},   {'X', 9}, {'Y', 10}, {'Z', 11},
+                      {'z', -1}, {'D', -1}, {'\0', -1}, {' ', -1}};
+  for (const Row& row : rows) EXPECT_EQ(ProtocolIndex(row.letter), row.index) << row.letter;
+}
+
+TEST(ReadMessageCount, QmuAndColon) {
+  struct Row {
+    const char* name;
+    std::string line;
+    std::optional<int32_t> count;
+  };
+  const Row rows[] = {
+      {"without QMU", Event(0xE2, " Left a message"), 1},
+      {"QMU count", Event(0xE2, " QMU messages: 12"), 12},
+      {"word after count", Event(0xE2, " QMU messages: 12 new"), 0},
+      {"earlier colon counts", Event(0xE2, " 10:30 QMU messages: 12"), 0},
+      {"QMU without colon", Event(0xE2, " QMU messages 12"), std::nullopt},
+      {"large count", Event(0xE2, " QMU: 40000"), 40000},
+  };
+  for (const Row& row : rows) EXPECT_EQ(ReadMessageCount(row.line), row.count) << row.name;
+}
+
+TEST(ReadDoorNumber, Columns21To23) {
+  struct Row {
+    const char* name;
+    const char* field;
+    std::optional<int> door;
+  };
+  const Row rows[] = {
+      {"number sign", "#12", 12},
+      {"blank and digits", " 7 ", 7},
+      {"letters dropped", "D5x", 5},
+      {"300 is outside", "300", std::nullopt},
+      {"255", "255", 255},
+      {"0 is no door", "  0", std::nullopt},
+      {"empty", "   ", std::nullopt},
+      {"high byte stays",
+       "\xB0"
+       "1",
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ReadDoorNumber(At(Event(0xE7, " Opened door"), 21, row.field)), row.door) << row.name;
+  }
+  EXPECT_EQ(ReadDoorNumber(Event(0xE7, " short")), std::nullopt);
+}
+
+TEST(ReadBulletinNumber, Columns17And18) {
+  struct Row {
+    const char* name;
+    const char* field;
+    std::optional<int> bulletin;
+  };
+  const Row rows[] = {
+      {"5 and blank", "5 ", 5},           {"two digits", "42", 42},   {"zero", "0 ", std::nullopt},
+      {"unreadable", "x1", std::nullopt}, {"leading blank", " 9", 9}, {"empty", "  ", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ReadBulletinNumber(At(Event(0xE8, " Read bulletin"), 17, row.field)), row.bulletin)
+        << row.name;
+  }
+}
+
+TEST(ReadRejectedSpeed, Columns6To9) {
+  EXPECT_EQ(ReadRejectedSpeed(At(Event(0xF7), 6, "300 baud")).value, 300);
+  EXPECT_EQ(ReadRejectedSpeed(At(Event(0xF7), 6, "2400 rejected")).value, 2400);
+  EXPECT_FALSE(ReadRejectedSpeed(Event(0xF7, " x")).ok);
+}
+
+TEST(LogonStampColumn, FirstBlankOfTheMark) {
+  EXPECT_EQ(LogonStampColumn("A 01-02-93 @ 10:00:00"), 11);
+  EXPECT_EQ(LogonStampColumn("A@B"), 0);
+  EXPECT_EQ(LogonStampColumn(""), 0);
+}
+
+}  // namespace
+}  // namespace quorin

@@ -1,0 +1,257 @@
+#include "tallies.h"
+
+#include "calendar.h"
+#include "format.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr size_t kStampTextLength = 10;
+constexpr int32_t kSecondsPerHour = 3600;
+
+void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
+  if (auto minutes = ReadMessagingMinutes(line)) {
+    tallies.messagingMinutes += *minutes;
+    ++tallies.messagers;
+  }
+}
+
+void TallyLogon(CallerTallies& tallies, std::string_view line) {
+  // A call still open had no logoff: it is dropped from the time tables.
+  tallies.callOpen = false;
+  ++tallies.totalCallers;
+  if (HasAnsiMarker(line)) ++tallies.ansiCallers;
+  auto fields = ParseLogonLine(line);
+  if (!fields) {
+    ++tallies.unknownEntries;
+    return;
+  }
+  tallies.lastLogonDate = Cut(fields->logonDate, kStampTextLength);
+  tallies.logonTime = Cut(fields->logonTime, kStampTextLength);
+  tallies.logonWeekday = LogonWeekday(fields->logonDate);
+  if (!tallies.firstStampTaken) {
+    tallies.firstStampTaken = true;
+    tallies.firstLogonDate = tallies.lastLogonDate;
+    tallies.firstLogonTime = tallies.logonTime;
+  }
+  tallies.callOpen = true;
+  int speedClass = SpeedClassOfLogon(fields->speed);
+  if (speedClass >= 0) ++tallies.speedCount[speedClass];
+}
+
+void TallyLogoff(CallerTallies& tallies, std::string_view line) {
+  auto logoff = ParseLogoffTime(line);
+  if (!logoff) return;  // the call stays open
+  tallies.callOpen = false;
+  tallies.lastLogoffTime = Cut(*logoff, kStampTextLength);
+  TakeMessagingTime(tallies, line);
+  SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);
+}
+
+void TallyDownload(CallerTallies& tallies, std::string_view line) {
+  if (ReadDownloadFileName(line)) ++tallies.downloads;
+  if (auto letter = ReadProtocolLetter(line)) {
+    int protocol = ProtocolIndex(*letter);
+    if (protocol >= 0) ++tallies.protocolCount[protocol];
+  }
+}
+
+void TallyDoor(CallerTallies& tallies, std::string_view line) {
+  ++tallies.doorsOpened;
+  TakeMessagingTime(tallies, line);
+  if (auto door = ReadDoorNumber(line)) {
+    ++tallies.doorOpens[*door];
+    if (*door > tallies.highestDoor) tallies.highestDoor = *door;
+  }
+}
+
+// A period stamp from a date and a time text.
+struct Stamp {
+  DayNumber day;
+  DaySeconds seconds;
+};
+
+Stamp StampOf(std::string_view date, std::string_view time) {
+  Stamp stamp{ParseDate(kLogDatePicture, date), ParseTime(kLogTimePicture, time)};
+  if (stamp.seconds == NoTime) {
+    auto seconds = LogTimeSeconds(time, true);
+    stamp.seconds = 0;
+    if (seconds && *seconds == kSecondsPerDay && stamp.day != NoDate) ++stamp.day;
+  }
+  return stamp;
+}
+
+}  // namespace
+
+int SpeedClassOfLogon(int16_t speed) {
+  switch (static_cast<uint16_t>(speed)) {
+    case 300:
+      return Bps300;
+    case 1200:
+      return Bps1200;
+    case 2400:
+      return Bps2400;
+    case 4800:
+    case 7200:
+      return Bps4800to7200;
+    case 9600:
+      return Bps9600;
+    case 12000:
+      return Bps12000;
+    case 14400:
+    case 19200:
+    case 38400:
+    case 0:
+      return Bps14400Plus;
+    default:
+      return -1;
+  }
+}
+
+int SpeedClassOfRejection(int32_t speed) {
+  switch (speed) {
+    case 300:
+      return Bps300;
+    case 1200:
+      return Bps1200;
+    case 2400:
+      return Bps2400;
+    case 4800:
+      return Bps4800to7200;
+    default:
+      return -1;
+  }
+}
+
+int LogonWeekday(std::string_view logonDate) {
+  // Day 0 is a Saturday; the remainder keeps the sign of the day number, so
+  // NoDate gives -2 and so Saturday.
+  int index = ParseDate(kLogDatePicture, logonDate) % 7 - 1;
+  return index < 0 ? 6 : index;
+}
+
+std::optional<int32_t> LogTimeSeconds(std::string_view time, bool logoff) {
+  if (time.size() < 8) return std::nullopt;
+  WholeNumber hours = ReadWholeNumber(time.substr(0, 2));
+  WholeNumber minutes = ReadWholeNumber(time.substr(3, 2));
+  WholeNumber seconds = ReadWholeNumber(time.substr(6, 2));
+  if (!hours.ok || !minutes.ok || !seconds.ok) return std::nullopt;
+  int32_t total = hours.value * kSecondsPerHour + minutes.value * 60 + seconds.value;
+  int32_t last = logoff ? kSecondsPerDay : kSecondsPerDay - 1;
+  if (total < 0 || total > last) return std::nullopt;
+  return total;
+}
+
+void SpreadCall(CallerTallies& tallies, std::string_view logonTime, std::string_view logoffTime,
+                int weekday) {
+  auto on = LogTimeSeconds(logonTime, false);
+  auto off = LogTimeSeconds(logoffTime, true);
+  if (!on || !off || weekday < 0 || weekday >= kWeekdays) return;
+  int32_t length = *off - *on;
+  if (*off < *on) length += kSecondsPerDay;  // past midnight
+  tallies.daySeconds[weekday] += length;
+  tallies.totalCallSeconds += length;
+  int h1 = *on / kSecondsPerHour;   // 0..23
+  int h2 = *off / kSecondsPerHour;  // 0..24; 24 only for "24:00:00"
+  if (h1 == h2) {
+    tallies.hourSeconds[h1] += length;
+    return;
+  }
+  if (h2 < kHours) tallies.hourSeconds[h2] += *off - kSecondsPerHour * h2;
+  for (int h = (h1 + 1) % kHours; h != h2 % kHours; h = (h + 1) % kHours) {
+    tallies.hourSeconds[h] += kSecondsPerHour;
+  }
+  tallies.hourSeconds[h1] += kSecondsPerHour * (h1 + 1) - *on;
+}
+
+CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view line) {
+  CallerLineKind kind = ClassifyCallerLine(line);
+  switch (kind) {
+    case CallerLineKind::Empty:
+    case CallerLineKind::Ignored:
+      break;
+    case CallerLineKind::Logon:
+      TallyLogon(tallies, line);
+      break;
+    case CallerLineKind::Logoff:
+      if (tallies.callOpen) TallyLogoff(tallies, line);
+      break;
+    case CallerLineKind::CarrierLost:
+      ++tallies.carrierLosses;
+      if (tallies.callOpen) TallyLogoff(tallies, line);
+      break;
+    case CallerLineKind::Download:
+      TallyDownload(tallies, line);
+      break;
+    case CallerLineKind::MessageLeft:
+      if (auto count = ReadMessageCount(line)) tallies.messagesLeft += *count;
+      break;
+    case CallerLineKind::DoorOpened:
+      TallyDoor(tallies, line);
+      break;
+    case CallerLineKind::BulletinRead:
+      if (auto bulletin = ReadBulletinNumber(line)) {
+        ++tallies.bulletinTotal;
+        ++tallies.bulletinReads[*bulletin];
+      }
+      break;
+    case CallerLineKind::RejectedSpeed: {
+      ++tallies.totalCallers;
+      int speedClass = SpeedClassOfRejection(ReadRejectedSpeed(line).value);
+      if (speedClass >= 0) --tallies.speedCount[speedClass];
+      break;
+    }
+    case CallerLineKind::Remark:
+      ++tallies.remarks;
+      break;
+    case CallerLineKind::ErrorCorrected:
+      ++tallies.errorCorrectedCalls;
+      break;
+    case CallerLineKind::NewCaller:
+      ++tallies.newCallers;
+      break;
+    case CallerLineKind::Beeped:
+      ++tallies.beeps;
+      break;
+    case CallerLineKind::ErrorLogged:
+      ++tallies.errors;
+      break;
+    case CallerLineKind::IllegalAttempt:
+      ++tallies.illegalAttempts;
+      break;
+    case CallerLineKind::InputTimeout:
+      ++tallies.inputTimeouts;
+      break;
+    case CallerLineKind::Upload:
+      ++tallies.uploads;
+      break;
+    case CallerLineKind::MissingDownload:
+      ++tallies.missingDownloads;
+      break;
+    case CallerLineKind::Unknown:
+      ++tallies.unknownEntries;
+      break;
+  }
+  return kind;
+}
+
+void FinishTallies(CallerTallies& tallies) {
+  Stamp oldest = StampOf(tallies.lastLogonDate, tallies.lastLogoffTime);
+  Stamp newest = StampOf(tallies.firstLogonDate, tallies.firstLogonTime);
+  if (oldest.day == NoDate) oldest.day = newest.day;
+  if (newest.day == NoDate) newest.day = oldest.day;
+  tallies.spanSeconds = 0;
+  if (oldest.day != NoDate) {
+    // The distance of the two stamps in 64-bit seconds: the library's span
+    // keeps its days in 16 bits and stops at 32767 days, which two-digit
+    // years a century apart exceed.
+    Count a = Count(oldest.day) * kSecondsPerDay + oldest.seconds;
+    Count b = Count(newest.day) * kSecondsPerDay + newest.seconds;
+    tallies.spanSeconds = a > b ? a - b : b - a;
+  }
+  tallies.spanDays = static_cast<double>(tallies.spanSeconds) / kSecondsPerDay;
+  tallies.spanWeeks = tallies.spanDays / 7;
+}
+
+}  // namespace quorin
