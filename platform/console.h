@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -25,6 +26,9 @@ void ConsoleStart();
 // then the terminal as it was. Safe to call more than once.
 void ConsoleFinish();
 bool ConsoleIsTerminal();
+// True once writing to standard output failed (a snapshot or drawing lost);
+// ConsoleFinish then says so on standard error.
+bool ConsoleOutputFailed();
 // Puts the terminal back as it was; async-signal-safe, for the Ctrl-C and
 // fatal-signal handlers.
 void ConsoleEmergencyRestore();

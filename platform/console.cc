@@ -1,0 +1,115 @@
+// The console's start and end: terminal or plain mode, the wait hook, the
+// output channel and the signal handlers that give the terminal back.
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "console_internal.h"
+
+namespace platform {
+namespace {
+
+bool terminalMode = false;
+bool started = false;
+bool finished = false;
+bool outputFailed = false;
+
+void WriteSnapshot() {
+  std::string text;
+  ConsoleSnapshotText(text);
+  detail::WriteOut(text);
+}
+
+// Ctrl-C, hang-up and kill: the terminal as it was, then the default end.
+void OnEndSignal(int signalNumber) {
+  ConsoleEmergencyRestore();
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void InstallEndHandlers() {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    sigaction(signalNumber, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // e.g. started under nohup
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+bool WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      outputFailed = true;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+long long MonotonicNanoseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+}  // namespace detail
+
+void ConsoleStart() {
+  if (started) return;
+  started = true;
+  terminalMode = isatty(STDOUT_FILENO) == 1;
+  detail::ScreenReset();
+  detail::KeyboardStart();
+  if (terminalMode) detail::TerminalStart();
+  InstallEndHandlers();
+  std::atexit(ConsoleFinish);
+}
+
+void ConsoleFinish() {
+  if (!started || finished) return;
+  finished = true;
+  if (terminalMode) {
+    detail::TerminalFinish();
+  } else {
+    WriteSnapshot();
+  }
+  detail::KeyboardSuspend();
+  if (outputFailed) std::fputs("Writing the screen to standard output failed.\n", stderr);
+}
+
+bool ConsoleIsTerminal() {
+  return terminalMode;
+}
+
+bool ConsoleOutputFailed() {
+  return outputFailed;
+}
+
+void ConsoleEmergencyRestore() {
+  if (terminalMode) detail::TerminalRestoreSignalSafe();
+  detail::KeyboardRestoreSignalSafe();
+}
+
+void ConsoleBeforeWait() {
+  if (terminalMode) {
+    ConsoleFlush(true);
+  } else {
+    WriteSnapshot();
+  }
+}
+
+}  // namespace platform
