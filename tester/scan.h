@@ -1,0 +1,56 @@
+// The tester's run over the file listing: the first look at its header lines
+// and the scan of every line with its progress bar, each fault written as a
+// warning block into the error log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings.h"
+#include "text.h"
+#include "textfile.h"
+
+namespace quorin {
+
+// What the tester takes from KARDUN.CFG.
+struct TesterSettings {
+  CommonSettings common;
+  Text archiveKind;   // line 81: "ZIP", "LZH" or ""
+  Text swapLocation;  // line 111
+  Text listingName;   // line 145
+};
+
+// Every text file of the tester goes through a buffer of this size.
+constexpr size_t kTesterBufferSize = 61441;
+
+// The error log: created empty at the start; each block written counts as
+// one warning and sounds the alert.
+struct ErrorLog {
+  Text name;
+  TextWriter writer;
+  uint32_t warnings = 0;
+  std::string block;  // the block being built
+};
+
+// Deletes an old error log and creates it afresh.
+void CreateErrorLog(ErrorLog& log, std::string_view name);
+// Writes log.block as one warning and empties it.
+void WriteWarningBlock(ErrorLog& log);
+void CloseErrorLog(ErrorLog& log);
+
+// Reads lines 1 to 3: a warning for a wrong header or ruler line; gives the
+// number of header lines the scan skips (3 when line 3 is the date line).
+int LookAtHeader(std::string_view listingName, ErrorLog& log);
+
+struct ScanResult {
+  uint32_t linesRead = 0;
+  bool archiveEntryMissing = true;
+};
+
+// Reads the listing from its start: skips the header lines, checks every
+// other line until the end or until a key is waiting (the key stays unread),
+// with the progress bar on row 7; then the missing-archive warning.
+ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog& log);
+
+}  // namespace quorin
