@@ -122,8 +122,8 @@ void FillOverflow(Text& result, const NumberField& field, bool negative) {
   }
 }
 
-// Finds the value's number in the text and writes it into the field from
-// the right, leading places taking the filler.
+// Writes the number's text (leading places already filled) into the field
+// from the right; places left over take the filler.
 void MergeFromRight(Text& result, const NumberField& field, const Text& number, size_t leading,
                     bool negative) {
   // next: how many characters of the number are still to be placed.
