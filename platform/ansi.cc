@@ -10,6 +10,7 @@ namespace {
 
 // PC colour order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kShortGap = 6;
 
 void AppendNumber(int value, std::string& out) {
   out += std::to_string(value);
@@ -64,7 +65,14 @@ void AnsiDrawRows(const Cell (&now)[kScreenRows][kScreenColumns],
         continue;
       }
       int start = c;
-      while (c < width && (all || !SameCell(now[r][c], shown[r][c]))) ++c;
+      for (;;) {
+        while (c < width && (all || !SameCell(now[r][c], shown[r][c]))) ++c;
+        // A short stretch of unchanged cells costs less than a cursor move.
+        int gap = c;
+        while (gap < width && gap - c < kShortGap && SameCell(now[r][gap], shown[r][gap])) ++gap;
+        if (gap == width || gap - c == kShortGap) break;
+        c = gap;
+      }
       MoveTo(start + 1, r + 1, out);
       AnsiCells(&now[r][start], c - start, state, out);
       std::copy(&now[r][start], &now[r][c], &shown[r][start]);

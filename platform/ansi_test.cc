@@ -46,7 +46,9 @@ TEST(Ansi, DrawsOnlyChangedCellsInRuns) {
   f.now[0][1] = Cell{0xB0, 0x1F};
   f.now[0][79] = Cell{'x', 0x1F};
   f.now[2][4] = Cell{'A', 0x07};
-  f.now[3][0] = Cell{'B', 0x07};  // row not marked dirty: left alone
+  f.now[2][9] = Cell{'C', 0x07};   // four unchanged cells between: drawn again
+  f.now[2][16] = Cell{'D', 0x07};  // six: a cursor move
+  f.now[3][0] = Cell{'B', 0x07};   // row not marked dirty: left alone
   f.dirty[0] = f.dirty[2] = true;
   AnsiState state{0x1F, 1};
   std::string out;
@@ -54,7 +56,8 @@ TEST(Ansi, DrawsOnlyChangedCellsInRuns) {
   EXPECT_EQ(out,
             "\x1b[1;1H█░"
             "\x1b[1;80Hx"
-            "\x1b[3;5H\x1b[0;37;40mA");
+            "\x1b[3;5H\x1b[0;37;40mA    C"
+            "\x1b[3;17HD");
   EXPECT_EQ(f.shown[0][1].character, 0xB0);
   EXPECT_EQ(f.shown[3][0].character, ' ');
 

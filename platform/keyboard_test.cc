@@ -1,43 +1,24 @@
 #include "keyboard.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "console.h"
 #include "host_fixture.h"
+#include "pty_test_support.h"
 
 namespace platform {
 namespace {
 
-void WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-// Reads what is there until the descriptor ends or stays quiet for quietMs.
-void Drain(int fd, std::string& into, int quietMs) {
-  pollfd p{fd, POLLIN, 0};
-  char buffer[4096];
-  while (poll(&p, 1, quietMs) > 0) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) return;
-    into.append(buffer, static_cast<size_t>(n));
-  }
-}
+using test::Drain;
+using test::PtyRun;
+using test::WriteAll;
 
 std::string Codes(const std::function<int()>& next, int count) {
   std::string codes;
@@ -112,51 +93,6 @@ TEST(KeysFromPipe, NothingOnStandardOutputUntilAWait) {
   EXPECT_EQ(quorin_test::Snapshots(run.out).size(), 1u);  // the one at the end
 }
 
-// A child on a pseudo-terminal of 80x25; the parent types and reads the screen.
-struct PtyRun {
-  int master = -1;
-  pid_t pid = -1;
-  int report = -1;
-  std::string screen;
-
-  void Start(const std::function<void(int)>& body) {
-    int res[2];
-    ASSERT_EQ(pipe(res), 0);
-    winsize size{25, 80, 0, 0};
-    pid = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(res[0]);
-      body(res[1]);
-      _exit(0);
-    }
-    close(res[1]);
-    report = res[0];
-  }
-  void Drain(int quietMs) { platform::Drain(master, screen, quietMs); }
-  void Type(const std::string& keys, int pauseMs) {
-    WriteAll(master, keys);
-    Drain(pauseMs);
-  }
-  std::string WaitReport() {
-    std::string text;
-    platform::Drain(report, text, 5000);
-    return text;
-  }
-  int Finish() {
-    int status = 0;
-    for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
-      Drain(10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return status;
-  }
-  ~PtyRun() {
-    if (master >= 0) close(master);
-    if (report >= 0) close(report);
-  }
-};
-
 bool SameModes(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
 }
@@ -187,13 +123,7 @@ TEST(KeysFromTerminal, SequencesAndLoneEscape) {
     codes += SameModes(before, after) ? "restored" : "changed";
     WriteAll(report, codes);
   });
-  std::string ready;
-  while (ready.find('\n') == std::string::npos) {
-    char c;
-    if (read(run.report, &c, 1) != 1) break;
-    ready += c;
-  }
-  run.Drain(100);
+  run.WaitReady();
   run.Type("\x1b[A", 100);
   run.Type("\x1b[15~", 100);
   run.Type("\x1b", 300);  // a lone Esc
@@ -222,10 +152,7 @@ TEST(KeysFromTerminal, CtrlCRestoresTheTerminal) {
     ReadKey();
     WriteAll(report, "not interrupted");
   });
-  char c;
-  while (read(run.report, &c, 1) == 1 && c != '\n') {
-  }
-  run.Drain(100);
+  run.WaitReady();
   run.Type("\x03", 200);
   int status = run.Finish();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
