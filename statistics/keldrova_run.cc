@@ -1,0 +1,153 @@
+#include "keldrova_run.h"
+
+#include <cerrno>
+#include <initializer_list>
+#include <string>
+
+#include "console.h"
+#include "frame.h"
+#include "progress.h"
+#include "speaker.h"
+#include "system.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr int kLastSettingsLine = 117;
+constexpr int kProgressEvery = 50;
+
+std::string LogPath(const KeldrovaRun& run, std::string_view name) {
+  std::string path = run.logDirectory;
+  path += name;
+  return path;
+}
+
+bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
+  KeldrovaRun& run = *static_cast<KeldrovaRun*>(context);
+  HandleCommonSettingsLine(lineNumber, line, run.settings, kProgramName);
+  switch (lineNumber) {
+    case 28:
+      run.logDirectory = SettingsText(line, kMaxPath);
+      break;
+    case 45:
+      run.settingsName45 = SettingsText(line, kMaxFileName);
+      break;
+    case 87:
+      run.settingsName87 = SettingsText(line, kMaxFileName);
+      break;
+    default:
+      break;
+  }
+  return lineNumber >= kLastSettingsLine;
+}
+
+// Only the log directory, without drawing anything: the output file must be
+// checked against the log's files before it is created.
+bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
+  if (lineNumber == 28)
+    static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
+  return lineNumber >= 28;
+}
+
+bool SameHostFile(std::string_view a, std::string_view b) {
+  return platform::SameFile(platform::HostPath(a), platform::HostPath(b)) ||
+         platform::FullPath(a) == platform::FullPath(b);
+}
+
+// Creating the output file truncates it: one that is also one of the run's
+// own files (a typed "keldrova callers") would lose that file, so it is
+// refused before anything is created.
+void RefuseOwnFileAsOutput(KeldrovaRun& run) {
+  ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
+  const std::string ownFiles[] = {kSettingsFileName, LogPath(run, kCallerLogName),
+                                  LogPath(run, kGraphFileName), kUnknownListName};
+  for (const std::string& own : ownFiles) {
+    if (!SameHostFile(run.outputName, own)) continue;
+    FatalStop({"", "I can't use output file \"" + run.outputName + "\"!  It is the same file as " +
+                       own + "."});
+  }
+  run.logDirectory.clear();
+}
+
+void CreateOutputFile(KeldrovaRun& run) {
+  run.outputName = OutputFileName(platform::ParamStr(1));
+  RefuseOwnFileAsOutput(run);
+  if (!OpenTextWriter(run.output, run.outputName, WriteMode::Create)) {
+    FatalStop({"", "I can't open output file \"" + run.outputName + "\"!"});
+  }
+  run.reportToFile = true;
+}
+
+}  // namespace
+
+Text OutputFileName(std::string_view argument) {
+  size_t slash = argument.find_last_of("/\\");
+  size_t last = slash == std::string_view::npos ? 0 : slash + 1;
+  Text name(argument.substr(0, last));
+  name += UpperCase(argument.substr(last));
+  return Cut(name, kMaxPath);
+}
+
+void StartRun(KeldrovaRun& run) {
+  SaveCursorShape();
+  ShowCursor(false, 0, 0);
+  RequireFile(kSettingsFileName, kProgramName);
+  if (platform::ParamCount() >= 1) CreateOutputFile(run);
+  ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
+  std::string graphPath = LogPath(run, kGraphFileName);
+  if (!FileExists(graphPath)) {
+    TextWriter graph;
+    OpenTextWriterOrStop(graph, graphPath, WriteMode::Create);
+    CloseTextWriter(graph);
+  }
+}
+
+void ScanCallerLog(KeldrovaRun& run) {
+  std::string logPath = LogPath(run, kCallerLogName);
+  RequireFile(logPath, kProgramName);
+  TextReader reader;
+  OpenTextReaderOrStop(reader, logPath);
+  run.linesRead = 0;
+  run.bytesRead = 0;
+  run.logSize = FileSizeOf(logPath);
+
+  const CommonSettings& colours = run.settings;
+  platform::ConsoleGotoXY(1, 12);
+  platform::ConsoleWrite("Scanning ");
+  ProgressBar bar;
+  StartProgressBar(bar, platform::kScreenColumns + 1 - platform::ConsoleWhereX(), colours.barColour,
+                   colours.labelBackground, colours.normalForeground, colours.normalBackground);
+  ShowCursor(false, 0, 0);
+
+  std::string line;
+  while (ReadTextLine(reader, line)) {
+    ++run.linesRead;
+    run.bytesRead += line.size() + 2;
+    if (run.linesRead % kProgressEvery == 0) AdvanceProgressBar(bar, run.bytesRead, run.logSize);
+    if (line.empty()) continue;
+    if (TallyCallerLine(run.tallies, line) == CallerLineKind::Unknown) {
+      AppendTextLine(kUnknownListName, line);
+    }
+  }
+  FinishProgressBar(bar);
+  CloseTextReader(reader);
+  SetColors(colours.normalForeground, colours.normalBackground);
+  platform::ConsoleClearWindow();
+}
+
+ReportTarget ReportTargetOf(KeldrovaRun& run) {
+  return MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
+                          run.settings.normalBackground);
+}
+
+void EndRun(KeldrovaRun& run) {
+  if (run.reportToFile) {
+    CloseTextWriter(run.output);
+    platform::Delay(2000);  // the summary stays readable for a moment
+  }
+  platform::ConsoleGotoXY(1, 20);
+  ProgramEnd(0);
+}
+
+}  // namespace quorin

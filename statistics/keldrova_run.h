@@ -1,0 +1,46 @@
+// The run of KELDROVA from start to end: the output file named on the command
+// line, the settings, the graph data file, and the one pass over CALLERS with
+// its progress bar.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "report.h"
+#include "settings.h"
+#include "tallies.h"
+#include "text.h"
+#include "textfile.h"
+
+namespace quorin {
+
+constexpr const char* kUnknownListName = "KV_UNK.LST";
+
+struct KeldrovaRun {
+  CommonSettings settings;
+  Text logDirectory;                    // line 28, a plain prefix
+  Text settingsName45, settingsName87;  // kept; nothing depends on them
+  Text outputName;
+  TextWriter output;
+  bool reportToFile = false;
+  int64_t linesRead = 0;
+  uint64_t bytesRead = 0;
+  uint64_t logSize = 0;
+  CallerTallies tallies;
+};
+
+// The command-line argument as the output file's name: its last component
+// upper-cased (the directories in front of it keep their spelling, which
+// counts on Linux), at most 64 characters.
+Text OutputFileName(std::string_view argument);
+
+// Cursor, settings, the output file and STATGRAF.DAT, up to the scan.
+void StartRun(KeldrovaRun& run);
+// Reads CALLERS once into the tallies; unknown lines go to KV_UNK.LST.
+void ScanCallerLog(KeldrovaRun& run);
+// Where the report pages go.
+ReportTarget ReportTargetOf(KeldrovaRun& run);
+// Closes the output file (with a pause to read the summary), exit code 0.
+[[noreturn]] void EndRun(KeldrovaRun& run);
+
+}  // namespace quorin

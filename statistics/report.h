@@ -1,0 +1,61 @@
+// KELDROVA's report: the summary page, the hour and day tables, the bulletin
+// and door pages, each closed by a page end that either waits for a key or
+// copies the page from the screen into the output file; the line appended to
+// STATGRAF.DAT and the closing summary.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "settings.h"
+#include "tallies.h"
+#include "text.h"
+#include "textfile.h"
+
+namespace quorin {
+
+constexpr const char* kProgramName = "KELDROVA";
+constexpr const char* kGraphFileName = "STATGRAF.DAT";
+
+struct ReportTarget {
+  TextWriter* file = nullptr;  // the output file; nothing: pages wait for a key
+  uint8_t normalForeground = 0, normalBackground = 0;
+  Text barString;  // 70 lower half blocks, the utilisation bars
+};
+
+ReportTarget MakeReportTarget(TextWriter* file, uint8_t normalForeground, uint8_t normalBackground);
+
+// Screen: " More " on row 25, one key (an extended key is one press), Esc
+// ends the run with exit code 0. File: rows 1-24, columns 1-79 written
+// without trailing blanks; the hour table gets its heading in front. Then
+// the screen is cleared.
+void EndPage(const ReportTarget& target, bool hourTable = false);
+
+// Writes the text at the column and row in the current colours.
+void PutAt(int column, int row, std::string_view text);
+
+// totalCallSeconds / spanSeconds; 0 for a period of 0 seconds.
+double Utilisation(const CallerTallies& tallies);
+
+void DrawSummaryPage(const CallerTallies& tallies);
+void DrawHourTable(const CallerTallies& tallies, const ReportTarget& target);
+void DrawDayTable(const CallerTallies& tallies, const ReportTarget& target);
+void DrawBulletinPage(const CallerTallies& tallies);
+// A list of more than 119 doors continues on further door pages, each after
+// a page end, so no entry runs off the page.
+void DrawDoorPage(const CallerTallies& tallies, const ReportTarget& target);
+
+// "mm-dd-yyyy, " and the utilisation in tenths of a percent.
+Text GraphLine(const CallerTallies& tallies);
+void AppendGraphLine(std::string_view logDirectory, const CallerTallies& tallies);
+
+// After the title bar again: the period, the lines read and, when there are
+// remark lines, how many and that MOSSGARD can prune them.
+void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
+                        const CommonSettings& settings);
+
+// The whole report, page by page.
+void ShowReport(const CallerTallies& tallies, const ReportTarget& target,
+                std::string_view logDirectory);
+
+}  // namespace quorin
