@@ -55,15 +55,14 @@ void ReserveDownloadTable(DownloadTable& table) {
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {
-  Text key(name);
-  auto found = table.slots.find(key);
+  auto found = table.slots.find(name);
   if (found != table.slots.end()) {
     ++table.counts[found->second];
     return true;
   }
   if (table.names.size() >= kMaxDownloadNames) return false;
-  table.slots.emplace(key, table.names.size());
-  table.names.push_back(std::move(key));
+  table.slots.emplace(Text(name), table.names.size());
+  table.names.emplace_back(name);
   table.counts.push_back(1);
   return true;
 }
@@ -80,12 +79,14 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
     if (bar != nullptr && result.lines % kScanBarLines == 0) {
       AdvanceProgressBar(*bar, bytesRead, logSize);
     }
-    TransferRecord record = ParseTransferLine(line);
-    if (!counted) result.sinceDate = record.date;
-    if (!IsCountedDownload(record)) continue;
+    // Only the fields this line needs are taken.
+    if (!counted) result.sinceDate = TransferDate(line);
+    if (!IsDownloadType(TransferType(line))) continue;
+    Text name = TransferName(line);
+    if (!IsCountedName(name)) continue;
     // The table keeps names of 12 characters; a longer name is counted
     // under the text the table holds, so its downloads add up.
-    if (!CountDownload(table, Cut(record.name, kDownloadNameWidth))) {
+    if (!CountDownload(table, std::string_view(name).substr(0, kDownloadNameWidth))) {
       result.tableFull = true;
       break;
     }

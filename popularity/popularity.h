@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,10 +46,14 @@ constexpr size_t kMaxDownloadNames = 4600;
 // Names in order of first appearance with their counts, as two arrays
 // reserved once; the map only finds a name's slot faster than a search from
 // the first entry would, with the same result.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
 struct DownloadTable {
   std::vector<Text> names;
   std::vector<int32_t> counts;
-  std::unordered_map<Text, size_t> slots;
+  std::unordered_map<Text, size_t, NameHash, std::equal_to<>> slots;
 };
 
 void ReserveDownloadTable(DownloadTable& table);

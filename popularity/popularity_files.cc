@@ -29,17 +29,32 @@ void WriteLe16(uint16_t value, uint8_t* bytes) {
 
 // --- transfer log ---
 
+Text TransferType(std::string_view line) {
+  return Cut(ExtractField(line, ",", 1), kTransferTypeWidth);
+}
+
+Text TransferDate(std::string_view line) {
+  return Cut(ExtractField(line, ",", 3), kTransferDateWidth);
+}
+
+Text TransferName(std::string_view line) {
+  return Cut(ExtractField(line, ",", 5), kTransferNameWidth);
+}
+
+bool IsDownloadType(std::string_view type) {
+  return type.size() >= 2 && type[1] == 'D';
+}
+
+bool IsCountedName(std::string_view name) {
+  return name.empty() || name.back() != '*';
+}
+
 TransferRecord ParseTransferLine(std::string_view line) {
-  TransferRecord record;
-  record.type = Cut(ExtractField(line, ",", 1), kTransferTypeWidth);
-  record.date = Cut(ExtractField(line, ",", 3), kTransferDateWidth);
-  record.name = Cut(ExtractField(line, ",", 5), kTransferNameWidth);
-  return record;
+  return {TransferType(line), TransferDate(line), TransferName(line)};
 }
 
 bool IsCountedDownload(const TransferRecord& record) {
-  if (record.type.size() < 2 || record.type[1] != 'D') return false;
-  return record.name.empty() || record.name.back() != '*';
+  return IsDownloadType(record.type) && IsCountedName(record.name);
 }
 
 // --- free-file masks ---
@@ -103,6 +118,7 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   if (::fstat(index.fd, &status) != 0) IoErrorStop("opening", path, errno);
   index.records = static_cast<uint64_t>(status.st_size) / kDirIndexRecordSize;
   index.reads = 0;
+  index.upper.clear();
 }
 
 void CloseDirIndex(DirIndex& index) {
@@ -133,11 +149,22 @@ void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
+  constexpr int kKeptLevels = 8;  // at most 255 records kept
   uint64_t low = 0;
   uint64_t high = index.records + 1;
-  while (high - low > 1) {
+  for (int level = 0; high - low > 1; ++level) {
     uint64_t middle = low + (high - low) / 2;
-    ReadDirIndexRecord(index, middle);
+    if (level < kKeptLevels) {
+      auto kept = index.upper.find(middle);
+      if (kept != index.upper.end()) {
+        index.found = kept->second;
+      } else {
+        ReadDirIndexRecord(index, middle);
+        index.upper.emplace(middle, index.found);
+      }
+    } else {
+      ReadDirIndexRecord(index, middle);
+    }
     int order = CompareEntryKeys(key, std::string_view(index.found.key, kEntryKeyLength));
     if (order == 0) return middle;
     if (order > 0) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "listing.h"
@@ -37,6 +38,14 @@ struct TransferRecord {
 TransferRecord ParseTransferLine(std::string_view line);
 // A download whose name does not end in "*".
 bool IsCountedDownload(const TransferRecord& record);
+
+// The fields one by one, for a scan that needs only some of them per line.
+Text TransferType(std::string_view line);
+Text TransferDate(std::string_view line);
+Text TransferName(std::string_view line);
+bool IsDownloadType(std::string_view type);
+// False for a name ending in "*", which is never counted.
+bool IsCountedName(std::string_view name);
 
 // --- free-file masks ---
 
@@ -75,8 +84,11 @@ struct DirIndex {
   int fd = -1;
   std::string path;
   uint64_t records = 0;  // whole records: the size divided by 18
-  uint64_t reads = 0;    // records read so far
+  uint64_t reads = 0;    // records read from the file so far
   DirIndexRecord found{};
+  // The records of the first halving steps, which every lookup passes, kept
+  // once read so that each lookup reads only the deeper ones from the file.
+  std::unordered_map<uint64_t, DirIndexRecord> upper;
   DirIndex() = default;
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;

@@ -182,11 +182,39 @@ TEST(FindInIndex, HalvingFindsEveryKey) {
       EXPECT_EQ(index.reads, 0u);
     }
     if (count == 1) {
-      index.reads = 0;
-      EXPECT_EQ(FindInIndex(index, "ZZZ         "), 0u);
-      EXPECT_EQ(index.reads, 1u);
+      DirIndex fresh;
+      OpenDirIndex(fresh, dir / "DIR.IND");
+      EXPECT_EQ(FindInIndex(fresh, "ZZZ         "), 0u);
+      EXPECT_EQ(fresh.reads, 1u);
+      EXPECT_EQ(FindInIndex(fresh, "A        ZIP"), 1u);
+      EXPECT_EQ(fresh.reads, 1u);  // kept from the first lookup
     }
   }
+}
+
+TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
+  ScratchDir dir;
+  std::vector<DirIndexRecord> records;
+  std::vector<std::string> keys;
+  for (int i = 0; i < 5000; ++i) {
+    std::string key = std::to_string(100000 + i);
+    key.resize(kEntryKeyLength, ' ');
+    keys.push_back(key);
+    records.push_back(Entry(key.c_str(), static_cast<uint16_t>(i), 0));
+  }
+  WriteFile(dir / "DIR.IND", IndexBytes(records));
+  DirIndex index;
+  OpenDirIndex(index, dir / "DIR.IND");
+  for (size_t i = 0; i < keys.size(); i += 7) {
+    uint64_t before = index.reads;
+    ASSERT_EQ(FindInIndex(index, keys[i]), i + 1);
+    EXPECT_EQ(index.found.hostFirst, i);
+    EXPECT_LE(index.reads - before, 13u);  // log2(5001) rounded up
+    std::string absent = keys[i];
+    absent[11] = '!';  // between this key and the next
+    EXPECT_EQ(FindInIndex(index, absent), 0u);
+  }
+  EXPECT_LE(index.upper.size(), 255u);
 }
 
 TEST(TopTenRecord, BytesLittleEndian) {
