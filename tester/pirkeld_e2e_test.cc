@@ -271,6 +271,18 @@ TEST(PirkeldViewer, StartedWithTheErrorLog) {
   }
 }
 
+TEST(PirkeldViewer, FoundInTheCurrentDirectoryFirst) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  WriteFile(dir / "DIR", CrLf(Listing({kEntry})));
+  std::string onPath = MakeViewer(dir, 3);  // would fail the run
+  WriteFile(dir / "LIST.COM", "#!/bin/sh\nprintf 'here %s|' \"$@\" > viewer-args.txt\n");
+  chmod((dir / "LIST.COM").c_str(), 0755);
+  RunResult result = RunPirkeld(dir, "y", onPath + ":/usr/bin:/bin");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(dir / "viewer-args.txt"), "here DIR.ERR|");
+}
+
 TEST(PirkeldViewer, TheStandInShowsTheLog) {
   ScratchDir dir;
   WriteSettings(dir);
