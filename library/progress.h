@@ -9,10 +9,10 @@
 namespace quorin {
 
 struct ProgressBar {
-  int row = 0;          // window row of the bar
-  int firstColumn = 0;  // the bar's first cell
-  int scale = 0;        // cells that done == total covers
-  int filled = 0;       // cells filled so far, counted from firstColumn
+  int row = 0;                             // window row of the bar
+  int firstColumn = 0;                     // the bar's first cell
+  int scale = 0;                           // cells that done == total covers
+  int filled = 0;                          // cells filled so far, counted from firstColumn
   uint8_t foreground = 0, background = 0;  // bar colours
   uint8_t normalForeground = 0, normalBackground = 0;
 };
