@@ -1,0 +1,43 @@
+// The pruner's rules for one caller log: the names of the logs and their
+// backups, the age window read from the command line, and the verdict on
+// each line (remark lines always go; with a window, the lines of calls that
+// are too old go with their logon line).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text.h"
+
+namespace quorin {
+
+// "CALLERS" for node 0, "CALLERS.<i>" for the further nodes.
+Text NodeLogName(int node);
+// The backup prefix, "CALLERS" and ".BAK" for node 0 or ".B<i>" for node i.
+// Nodes from 100 on keep all their digits, so no two logs share a backup.
+Text NodeBackupName(std::string_view prefix, int node);
+
+// The age window in days from the last command-line parameter: leading
+// blanks, then wholly a decimal number (sign, digits, fraction, exponent).
+// 0 (no window) when it does not read.
+double ReadWindowDays(std::string_view parameter);
+
+// The stamp of a logon line in seconds (day number * 86400 + seconds; whole
+// seconds, so a call exactly the window's days older compares exact): the line
+// starts above a blank and its first " @ " starts after column 12. A stamp
+// whose date or time does not read is no stamp, so such a line takes the
+// verdict of the last stamp above it, as a line without stamp does.
+bool ReadLogonStamp(std::string_view line, int64_t& stamp);
+
+struct AgeWindow {
+  double days = 0;      // active when above 0
+  int64_t newest = 0;   // the highest stamp met so far in the log
+  int64_t current = 0;  // the stamp of the last stamped line
+};
+
+// True when the line is to be removed: a remark line (third character code
+// 157), or, with an active window, a line whose call began more than the
+// window's days before the newest call met so far.
+bool RemoveLine(AgeWindow& window, std::string_view line);
+
+}  // namespace quorin

@@ -1,0 +1,101 @@
+#include "prune.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quorin::AgeWindow;
+
+// A logon line of the host: name, then the stamp with " @ " after column 12.
+std::string Logon(const std::string& date, const std::string& time) {
+  return "JOHN DOE, TOWN      " + date + " @ " + time + "   9600 ANSI";
+}
+
+TEST(PruneNames, LogsAndBackups) {
+  struct Case {
+    std::string prefix;
+    int node;
+    std::string log, backup;
+  } cases[] = {
+      {"", 0, "CALLERS", "CALLERS.BAK"},
+      {"BAK\\", 1, "CALLERS.1", "BAK\\CALLERS.B1"},
+      {"", 12, "CALLERS.12", "CALLERS.B12"},
+      // From 100 on every digit stays, so node 100 never shares node 10's backup.
+      {"", 100, "CALLERS.100", "CALLERS.B100"},
+      {"", 255, "CALLERS.255", "CALLERS.B255"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quorin::NodeLogName(c.node), c.log);
+    EXPECT_EQ(quorin::NodeBackupName(c.prefix, c.node), c.backup);
+  }
+}
+
+TEST(PruneWindow, ReadsTheLastParameterAsDays) {
+  struct Case {
+    const char* text;
+    double days;
+  } cases[] = {
+      {"30", 30}, {"7.5", 7.5}, {"  30", 30}, {"+2", 2},  {"1e1", 10}, {".5", 0.5},
+      {"-5", -5}, {"0", 0},     {"abc", 0},   {"30 ", 0}, {"", 0},     {"inf", 0},
+      {"nan", 0}, {"0x10", 0},  {"3,5", 0},   {"-", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quorin::ReadWindowDays(c.text), c.days) << c.text;
+}
+
+TEST(PruneStamp, LogonLinesGiveSecondsOthersNone) {
+  int64_t stamp = 0;
+  ASSERT_TRUE(quorin::ReadLogonStamp(Logon("06-30-92", "23:30:00"), stamp));
+  int64_t evening = stamp;
+  ASSERT_TRUE(quorin::ReadLogonStamp(Logon("06-30-92", "18:00:00"), stamp));
+  EXPECT_EQ(evening - stamp, 5 * 3600 + 1800);
+
+  for (std::string line : {
+           std::string("  \xE4 Logoff @ 10:00:00"),            // an event line
+           std::string("JOHN DOE, TOWN      06-30-92 10:00"),  // no " @ "
+           std::string("AB 06-30-92 @ 10:00:00"),              // " @ " at column 12
+           Logon("13-30-92", "10:00:00"),                      // no such date
+           Logon("06-30-92", "24:00:00"),                      // no time of day
+       }) {
+    EXPECT_FALSE(quorin::ReadLogonStamp(line, stamp)) << line;
+  }
+}
+
+TEST(PruneVerdict, WindowBoundaryAndCallsGoWithTheirLogon) {
+  struct Line {
+    std::string text;
+    bool removed;
+  };
+  const Line lines[] = {
+      {"  \xE4 a line before the first stamp", false},
+      {Logon("06-30-92", "12:00:00"), false},
+      {"  \xE4 Logoff @ 12:10:00", false},
+      {Logon("05-31-92", "12:00:00"), false},  // exactly 30 days older: kept
+      {"  \xDE FILE.ZIP with Zmodem", false},
+      {Logon("05-31-92", "11:59:59"), true},  // one second more: removed
+      {"  \xE4 Logoff @ 12:10:00", true},     // with its call's lines
+      {"AB 05-01-92 @ 10:00:00", true},       // no stamp: the verdict above
+      {"  \x9D a remark", true},
+      {"x", true},
+  };
+  AgeWindow window;
+  window.days = 30;
+  for (const auto& line : lines)
+    EXPECT_EQ(quorin::RemoveLine(window, line.text), line.removed) << line.text;
+}
+
+TEST(PruneVerdict, WithoutWindowOnlyRemarksGo) {
+  struct Case {
+    std::string text;
+    bool removed;
+  } cases[] = {
+      {"  \x9D a remark", true},
+      {"AB\x9D third character decides, not the first", true},
+      {Logon("01-01-80", "00:00:00"), false},
+      {"ab", false},
+      {"", false},
+  };
+  AgeWindow window;
+  for (const auto& c : cases) EXPECT_EQ(quorin::RemoveLine(window, c.text), c.removed) << c.text;
+}
+
+}  // namespace
