@@ -1,0 +1,24 @@
+// The start and end of a run.
+#include <csignal>
+#include <cstdlib>
+
+#include "console.h"
+#include "system.h"
+
+namespace platform {
+
+void PlatformStart(int argc, char** argv) {
+  // A write beyond the file-size limit or into a closed pipe then fails with
+  // an error the program reports, instead of ending it without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  KeepParams(argc, argv);
+  ConsoleStart();
+}
+
+void PlatformExit(int code) {
+  ConsoleFinish();
+  std::exit(code);
+}
+
+}  // namespace platform
