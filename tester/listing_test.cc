@@ -78,7 +78,8 @@ TEST(ListingLines, HeaderAndRulerAreExact) {
   EXPECT_FALSE(IsListingHeaderLine("Filespec Ext # Bytes Upl Date CA Uploader "));
   EXPECT_FALSE(IsListingHeaderLine("filespec Ext # Bytes Upl Date CA Uploader"));
   EXPECT_FALSE(IsListingHeaderLine(""));
-  std::string ruler(kListingRulerLine);
+  std::string ruler = "-------- --- ------- -------- -- " + std::string(46, '-');
+  EXPECT_EQ(ruler, kListingRulerLine);
   EXPECT_TRUE(IsListingRulerLine(ruler));
   EXPECT_FALSE(IsListingRulerLine(ruler + "-"));
   EXPECT_FALSE(IsListingRulerLine(ruler.substr(0, 78)));

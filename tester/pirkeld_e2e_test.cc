@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "listing.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ using quorin_test::ScratchDir;
 using quorin_test::Snapshots;
 using quorin_test::WriteFile;
 
-const std::string kHeader = "Filespec Ext # Bytes Upl Date CA Uploader";
-const std::string kRuler =
-    "-------- --- ------- -------- -- ----------------------------------------------";
+const std::string kHeader(quorin::kListingHeaderLine);
+const std::string kRuler(quorin::kListingRulerLine);
 const std::string kArchive = "DIR      ZIP    4567 01-02-93 AB Sysop";
 const std::string kEntry = "GAME     ZIP  123456 12-24-92 XY Some Caller";
 const std::string kDescription = "         A game of skill.";
