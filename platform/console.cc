@@ -23,7 +23,8 @@ void WriteSnapshot() {
   detail::WriteOut(text);
 }
 
-// Ctrl-C, hang-up and kill: the terminal as it was, then the default end.
+// Ctrl-C, Ctrl-\\, hang-up and kill: the terminal as it was, then the
+// default end.
 void OnEndSignal(int signalNumber) {
   ConsoleEmergencyRestore();
   std::signal(signalNumber, SIG_DFL);
@@ -31,7 +32,7 @@ void OnEndSignal(int signalNumber) {
 }
 
 void InstallEndHandlers() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction old {};
     sigaction(signalNumber, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // e.g. started under nohup
