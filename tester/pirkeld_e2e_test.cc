@@ -1,6 +1,11 @@
 // PIRKELD run as installed, in a scratch host directory: the error log block
 // by block, the console in plain mode and the offer to start LIST.COM.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +330,51 @@ TEST(PirkeldViewer, FailingViewerStopsTheRun) {
   EXPECT_NE(rows.find("(Y/n)? Error 0 while spawning " + bin + "/LIST.COM!"), std::string::npos)
       << ScreenText(LastScreen(result.out));
   EXPECT_TRUE(Exists(dir / "DIR.ERR"));
+}
+
+// On a terminal a key waiting before the scan stops it at once; the same key
+// then answers the question.
+TEST(PirkeldTerminal, KeyStopsTheScanAndAnswers) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  WriteFile(dir / "DIR", CrLf(Listing({"", kEntry, kArchive})));
+  std::string bin = MakeViewer(dir, 0);
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    setenv("PATH", bin.c_str(), 1);
+    std::string program = quorin_test::StagePath("bin/pirkeld");
+    execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_EQ(write(master, "n", 1), 1);
+  std::string output;
+  char buffer[4096];
+  ssize_t n;
+  // A run that missed the key would wait at the question: give up then.
+  pollfd fd{master, POLLIN, 0};
+  bool timedOut = false;
+  for (;;) {
+    if (poll(&fd, 1, 20000) <= 0) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    if ((n = read(master, buffer, sizeof buffer)) <= 0) break;
+    output.append(buffer, size_t(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(timedOut) << output;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(output.find("2 lines were tested."), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "DIR.ERR"),
+            CrLf({"WARNING!  Your \"DIR      ZIP\" entry wasn't found."}));
+  EXPECT_FALSE(Exists(dir / "viewer-args.txt"));
 }
 
 TEST(PirkeldFiles, MissingFiles) {
