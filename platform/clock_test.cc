@@ -54,6 +54,8 @@ TEST(Clock, LibfaketimeFixesDateAndTime) {
   quorin_test::RunOptions options;
   options.fakeTime = "2026-12-21 10:00:00";
   options.env["TZ"] = "UTC";
+  // Under AddressSanitizer the preloaded libfaketime comes before its runtime.
+  options.env["ASAN_OPTIONS"] = platform::GetEnv("ASAN_OPTIONS") + ":verify_asan_link_order=0";
   quorin_test::RunResult run = quorin_test::Run(
       self, {"--gtest_also_run_disabled_tests", "--gtest_filter=Clock.DISABLED_FixedByFaketime"},
       options);
