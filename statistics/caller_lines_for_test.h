@@ -2,6 +2,7 @@
 // program: event lines by their code, logon and logoff lines around " @ ".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ inline std::string Event(uint8_t code, std::string_view text = "") {
 inline std::string At(std::string line, int column, std::string_view field) {
   size_t start = static_cast<size_t>(column - 1);
   if (line.size() < start + field.size()) line.resize(start + field.size(), ' ');
-  line.replace(start, field.size(), field);
+  std::copy(field.begin(), field.end(), line.begin() + static_cast<long>(start));
   return line;
 }
 
