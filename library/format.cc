@@ -372,6 +372,20 @@ Text FormatCount(int64_t value, int width) {
   // The picture's last "," is its decimal point: the count stands in its
   // first 13 characters.
   Text count = LeftStr(FormatNumber("#,###,###,###,###", static_cast<double>(value)), 13);
+  if (count.find('*') != Text::npos && (value > INT32_MAX || value < INT32_MIN)) {
+    // Beyond 32 bits (sizes and free space of a large disk) a count keeps all
+    // its digits, exactly, rather than a row of stars; 32-bit counts stay as
+    // they were.
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    Text digits = std::to_string(magnitude);
+    count.clear();
+    if (value < 0) count += '-';
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) count += ',';
+      count += digits[i];
+    }
+  }
   return PadLeft(count, width < kMaxCountWidth ? width : kMaxCountWidth);
 }
 

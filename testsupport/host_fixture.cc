@@ -55,6 +55,19 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+std::string SettingsText(const std::map<int, std::string>& lines, int lineCount) {
+  std::vector<std::string> rows(static_cast<size_t>(lineCount), "0");
+  for (const auto& [number, text] : lines) {
+    if (number >= 1 && number <= lineCount) rows[static_cast<size_t>(number - 1)] = text;
+  }
+  return CrLf(rows);
+}
+
+void WriteSettingsFile(const std::string& path, const std::map<int, std::string>& lines,
+                       int lineCount) {
+  WriteFile(path, SettingsText(lines, lineCount));
+}
+
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& line : lines) out += line + "\r\n";
@@ -108,6 +121,11 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
   }
   for (const auto& [k, v] : options.env) env[k] = v;
+  if (!options.fakeTime.empty()) {
+    // libfaketime is preloaded ahead of the sanitizer runtime; let it start.
+    std::string& asan = env["ASAN_OPTIONS"];
+    asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
+  }
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 

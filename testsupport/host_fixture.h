@@ -27,6 +27,12 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);  // "" when missing
 bool Exists(const std::string& path);
 
+// A KARDUN.CFG of lineCount lines: the given {line number: text} rows, every
+// other line "0"; lines end with CR LF.
+std::string SettingsText(const std::map<int, std::string>& lines, int lineCount = 145);
+void WriteSettingsFile(const std::string& path, const std::map<int, std::string>& lines,
+                       int lineCount = 145);
+
 // Lines joined with CR LF, each one ended.
 std::string CrLf(const std::vector<std::string>& lines);
 // Splits text at CR LF (a missing last line end is allowed).
@@ -39,11 +45,11 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string directory;                      // working directory
-  std::string input;                          // standard input
-  std::map<std::string, std::string> env;     // added to (or replacing in) the environment
-  std::string fakeTime;                       // e.g. "2026-12-21 10:00:00": run under faketime
-  int limitFileSize = -1;                     // RLIMIT_FSIZE in bytes, -1 none
+  std::string directory;                   // working directory
+  std::string input;                       // standard input
+  std::map<std::string, std::string> env;  // added to (or replacing in) the environment
+  std::string fakeTime;                    // e.g. "2026-12-21 10:00:00": run under faketime
+  int limitFileSize = -1;                  // RLIMIT_FSIZE in bytes, -1 none
 };
 
 // Runs program (a path) with its arguments; never through a shell.
