@@ -101,22 +101,23 @@ void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barCol
 }
 
 // --- files ---
+// Paths are taken whole: a path cut to a shorter length would name another
+// file, and on this system paths of more than 64 characters are common.
 
 bool FileExists(std::string_view path) {
   uint64_t size = 0;
-  return platform::FindFirst(path.substr(0, kMaxPath), size);
+  return platform::FindFirst(path, size);
 }
 
 uint64_t FileSizeOf(std::string_view path) {
   uint64_t size = 0;
-  if (!platform::FindFirst(path.substr(0, kMaxPath), size)) return 0;
+  if (!platform::FindFirst(path, size)) return 0;
   return size;
 }
 
 // Only a file this program could open for reading and writing is deleted;
 // one that is missing, read-only or a directory stays, without a word.
 void DeleteIfExists(std::string_view path) {
-  path = path.substr(0, kMaxPath);
   int fd = open(platform::HostPath(path).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return;
   close(fd);
@@ -124,7 +125,6 @@ void DeleteIfExists(std::string_view path) {
 }
 
 void RequireFile(std::string_view path, std::string_view programName) {
-  path = path.substr(0, kMaxPath);
   if (FileExists(path)) return;
   std::string message = "File ";
   message += path;
@@ -135,8 +135,6 @@ void RequireFile(std::string_view path, std::string_view programName) {
 }
 
 void CopyFileOver(std::string_view source, std::string_view target) {
-  source = source.substr(0, kMaxPath);
-  target = target.substr(0, kMaxPath);
   int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) IoErrorStop("opening", source, errno);
   int out =

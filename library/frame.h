@@ -24,7 +24,7 @@ void SaveCursorShape();
 void RestoreCursor();
 void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barColour);
 
-// --- files (paths as the host writes them, cut to 64 characters) ---
+// --- files (paths as the host writes them, taken whole) ---
 bool FileExists(std::string_view path);
 uint64_t FileSizeOf(std::string_view path);
 void DeleteIfExists(std::string_view path);

@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "frame.h"
-#include "spawn.h"
+#include "child.h"
 #include "system.h"
 
 namespace quorin {

@@ -18,6 +18,9 @@ void PlatformStart(int argc, char** argv) {
 
 void PlatformExit(int code) {
   ConsoleFinish();
+  // A run whose screen could not be written (a closed pipe, a full disk) did
+  // not do what its caller asked for: it never ends as a success.
+  if (code == 0 && ConsoleOutputFailed()) code = 1;
   std::exit(code);
 }
 

@@ -1,5 +1,8 @@
 // Starting a child program and waiting for it: posix_spawn, never a shell,
 // so the argument text cannot change what is run.
+#include "child.h"
+
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <system_spawn.h>
-
 #include "console.h"
-#include "spawn.h"
 #include "system.h"
 
 extern char** environ;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "spawn.h"
+#include "child.h"
 
 namespace {
 
