@@ -18,16 +18,15 @@ using quorin_test::WriteFile;
 // KARDUN.CFG of 120 lines: colours, the backup prefix (30), the number of
 // further node logs (70), the title colours (116, 117).
 std::string Settings(const std::string& backupPrefix, int nodeLogs) {
-  std::vector<std::string> lines(120, "0");
-  lines[13] = "7";
-  lines[14] = "1";
-  lines[29] = backupPrefix;
-  lines[45] = "6";
-  lines[46] = "7";
-  lines[69] = std::to_string(nodeLogs);
-  lines[115] = "4";
-  lines[116] = "15";
-  return CrLf(lines);
+  return quorin_test::SettingsText({{14, "7"},
+                                    {15, "1"},
+                                    {30, backupPrefix},
+                                    {46, "6"},
+                                    {47, "7"},
+                                    {70, std::to_string(nodeLogs)},
+                                    {116, "4"},
+                                    {117, "15"}},
+                                   120);
 }
 
 std::string Logon(const std::string& date, const std::string& time) {

@@ -37,17 +37,15 @@ const std::string kDescription = "         A game of skill.";
 // KARDUN.CFG of 145 lines with the values PIRKELD reads.
 void WriteSettings(const ScratchDir& dir, const std::string& archiveLetter = "Z",
                    const std::string& listingName = "") {
-  std::vector<std::string> lines(145);
-  lines[14 - 1] = "7";
-  lines[15 - 1] = "1";
-  lines[46 - 1] = "6";
-  lines[47 - 1] = "7";
-  lines[81 - 1] = archiveLetter;
-  lines[111 - 1] = "C:\\SWAP";
-  lines[116 - 1] = "4";
-  lines[117 - 1] = "14";
-  lines[145 - 1] = listingName;
-  WriteFile(dir / "KARDUN.CFG", CrLf(lines));
+  quorin_test::WriteSettingsFile(dir / "KARDUN.CFG", {{14, "7"},
+                                                      {15, "1"},
+                                                      {46, "6"},
+                                                      {47, "7"},
+                                                      {81, archiveLetter},
+                                                      {111, "C:\\SWAP"},
+                                                      {116, "4"},
+                                                      {117, "14"},
+                                                      {145, listingName}});
 }
 
 std::vector<std::string> Listing(const std::vector<std::string>& body) {
