@@ -15,8 +15,28 @@ std::string_view Columns(std::string_view line, int from, int to) {
   return line.substr(start, static_cast<size_t>(to - from + 1));
 }
 
-bool Contains(std::string_view line, std::string_view pattern) {
-  return line.find(pattern) != std::string_view::npos;
+// The first occurrence of the pattern (npos when none), found through its
+// character at the anchor: the patterns begin with blanks, and a search led
+// by the first character would stop at every word of a line.
+size_t Find(std::string_view line, std::string_view pattern, size_t anchor = 0) {
+  if (pattern.size() > line.size()) return std::string_view::npos;
+  const char* data = line.data();
+  const char* end = data + line.size() - (pattern.size() - 1 - anchor);
+  const char* at = data + anchor;
+  while (at < end) {
+    at = static_cast<const char*>(std::memchr(at, pattern[anchor], static_cast<size_t>(end - at)));
+    if (at == nullptr) break;
+    const char* start = at - anchor;
+    if (std::memcmp(start, pattern.data(), pattern.size()) == 0) {
+      return static_cast<size_t>(start - data);
+    }
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+bool Contains(std::string_view line, std::string_view pattern, size_t anchor = 0) {
+  return Find(line, pattern, anchor) != std::string_view::npos;
 }
 
 // The event codes of the third column and the kinds they stand for.
@@ -83,6 +103,24 @@ RealNumber ReadRealNumber(std::string_view text) {
     }
   }
   if (digits == 0) return {0, false};
+  // Up to 15 digits the number is its digits over a power of ten, both exact
+  // in a double, so the division rounds as the full conversion does.
+  if (digits <= 15) {
+    int64_t mantissa = 0;
+    int decimals = -1;
+    for (char c : number) {
+      if (c == '.') {
+        decimals = 0;
+        continue;
+      }
+      mantissa = mantissa * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
+    }
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    double result = static_cast<double>(mantissa) / scale;
+    return {negative ? -result : result, true};
+  }
   double value = 0;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                       std::chars_format::fixed);
@@ -91,11 +129,11 @@ RealNumber ReadRealNumber(std::string_view text) {
 }
 
 bool HasAnsiMarker(std::string_view line) {
-  return Contains(line, " ANSI ");
+  return Contains(line, " ANSI ", 4);
 }
 
 int LogonStampColumn(std::string_view line) {
-  size_t found = line.find(kStampMark);
+  size_t found = Find(line, kStampMark, 1);
   return found == std::string_view::npos ? 0 : static_cast<int>(found + 1);
 }
 
@@ -121,10 +159,16 @@ std::optional<Text> ParseLogoffTime(std::string_view line) {
 }
 
 std::optional<double> ReadMessagingMinutes(std::string_view line) {
-  size_t found = line.find("ging:");
+  size_t found = Find(line, "ging:", 4);
   if (found == std::string_view::npos) return std::nullopt;
-  std::string_view field = line.substr(found + 5, 8);
-  RealNumber minutes = ReadRealNumber(DeleteCharsOfClass(kClassSpace | kClassLetter, field));
+  // The 8 characters after it without blanks and letters, kept in place of a
+  // new text: every logoff line passes here.
+  char kept[8];
+  size_t length = 0;
+  for (char c : line.substr(found + 5, 8)) {
+    if (!(CharClass(static_cast<uint8_t>(c)) & (kClassSpace | kClassLetter))) kept[length++] = c;
+  }
+  RealNumber minutes = ReadRealNumber(std::string_view(kept, length));
   if (!minutes.ok || !(minutes.value > 0)) return std::nullopt;
   return minutes.value;
 }
@@ -136,7 +180,7 @@ std::optional<Text> ReadDownloadFileName(std::string_view line) {
 }
 
 std::optional<char> ReadProtocolLetter(std::string_view line) {
-  size_t found = line.find("g ");
+  size_t found = Find(line, "g ");
   if (found == std::string_view::npos || found + 2 >= line.size()) return std::nullopt;
   return line[found + 2];
 }

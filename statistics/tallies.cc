@@ -29,7 +29,11 @@ void TallyLogon(CallerTallies& tallies, std::string_view line) {
   }
   tallies.lastLogonDate = Cut(fields->logonDate, kStampTextLength);
   tallies.logonTime = Cut(fields->logonTime, kStampTextLength);
-  tallies.logonWeekday = LogonWeekday(fields->logonDate);
+  if (fields->logonDate != tallies.weekdayDate || tallies.weekdayDate.empty()) {
+    tallies.weekdayDate = fields->logonDate;
+    tallies.weekdayOfDate = LogonWeekday(fields->logonDate);
+  }
+  tallies.logonWeekday = tallies.weekdayOfDate;
   if (!tallies.firstStampTaken) {
     tallies.firstStampTaken = true;
     tallies.firstLogonDate = tallies.lastLogonDate;
@@ -64,6 +68,15 @@ void TallyDoor(CallerTallies& tallies, std::string_view line) {
     ++tallies.doorOpens[*door];
     if (*door > tallies.highestDoor) tallies.highestDoor = *door;
   }
+}
+
+// A two-column field of a time: two digits directly, anything else by the
+// general rule (a leading blank, a sign).
+WholeNumber ReadTwoColumns(std::string_view field) {
+  if (field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9') {
+    return {(field[0] - '0') * 10 + (field[1] - '0'), true};
+  }
+  return ReadWholeNumber(field);
 }
 
 // A period stamp from a date and a time text.
@@ -133,9 +146,9 @@ int LogonWeekday(std::string_view logonDate) {
 
 std::optional<int32_t> LogTimeSeconds(std::string_view time, bool logoff) {
   if (time.size() < 8) return std::nullopt;
-  WholeNumber hours = ReadWholeNumber(time.substr(0, 2));
-  WholeNumber minutes = ReadWholeNumber(time.substr(3, 2));
-  WholeNumber seconds = ReadWholeNumber(time.substr(6, 2));
+  WholeNumber hours = ReadTwoColumns(time.substr(0, 2));
+  WholeNumber minutes = ReadTwoColumns(time.substr(3, 2));
+  WholeNumber seconds = ReadTwoColumns(time.substr(6, 2));
   if (!hours.ok || !minutes.ok || !seconds.ok) return std::nullopt;
   int32_t total = hours.value * kSecondsPerHour + minutes.value * 60 + seconds.value;
   int32_t last = logoff ? kSecondsPerDay : kSecondsPerDay - 1;

@@ -72,6 +72,10 @@ struct CallerTallies {
   bool callOpen = false;
   Text logonTime;  // of the open call
   int logonWeekday = 6;
+  // The last logon date whose weekday was worked out: the calls of a day
+  // follow one another, so most logons reuse it.
+  Text weekdayDate;
+  int weekdayOfDate = 6;
   // The period the log covers, worked out by FinishTallies.
   Count spanSeconds = 0;
   double spanDays = 0;
