@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "format.h"
 #include "host_fixture.h"
-#include "text.h"
 
 namespace {
 
@@ -55,12 +53,6 @@ std::string Grouped(uint64_t value) {
   return grouped;
 }
 
-// Sizes in messages as the library's count shows them (the test's sizes
-// here are far beyond any disk).
-std::string Count(uint64_t value) {
-  return quorin::TrimLeading(quorin::FormatCount(static_cast<int64_t>(value), 12));
-}
-
 // The whole screen as one text, rows padded to 80 columns, so a message
 // that wraps at column 80 reads as one.
 std::string ScreenText(const std::vector<std::string>& screen) {
@@ -97,19 +89,18 @@ struct Host {
     Fake("LHA.EXE", "echo \"LHA $*\" > \"$2.LZH\"");
   }
 
-  void Settings(const std::string& letter, const std::string& listing, size_t count = 145) {
-    std::vector<std::string> lines(145);
-    lines[14 - 1] = "7";
-    lines[15 - 1] = "1";
-    lines[46 - 1] = "6";
-    lines[47 - 1] = "7";
-    lines[81 - 1] = letter;
-    lines[111 - 1] = "C:\\SWAP";
-    lines[116 - 1] = "4";
-    lines[117 - 1] = "14";
-    lines[145 - 1] = listing;
-    lines.resize(count);
-    WriteFile(dir / "KARDUN.CFG", CrLf(lines));
+  void Settings(const std::string& letter, const std::string& listing, int count = 145) {
+    quorin_test::WriteSettingsFile(dir / "KARDUN.CFG",
+                                   {{14, "7"},
+                                    {15, "1"},
+                                    {46, "6"},
+                                    {47, "7"},
+                                    {81, letter},
+                                    {111, "C:\\SWAP"},
+                                    {116, "4"},
+                                    {117, "14"},
+                                    {145, listing}},
+                                   count);
   }
 
   void Fake(const std::string& name, const std::string& body) {
@@ -511,7 +502,7 @@ TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   uint64_t needed = 2 * kHuge + CrLf(kUploads).size() + 2048;
   EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
   EXPECT_EQ(screen[13], "");
-  EXPECT_EQ(screen[14], "At least " + Count(needed) + " bytes are needed.");
+  EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");
   EXPECT_EQ(Files(p.host.dir), before);
 }
 
@@ -595,7 +586,7 @@ TEST(TolvenaStops, TooLittleSpaceForTheUpdatePass) {
   int row = RowWith(screen, "You don't have enough free space on disk to create the necessary");
   ASSERT_GT(row, 0) << run.out;
   EXPECT_EQ(screen[row],
-            "DIRTEMP.TMP file!  At least " + Count(kHuge + 2048) + " bytes are needed.");
+            "DIRTEMP.TMP file!  At least " + Grouped(kHuge + 2048) + " bytes are needed.");
   // Sorted, archived, not refreshed.
   EXPECT_EQ(std::filesystem::file_size(p.host.Path("DIR")), kHuge);
   EXPECT_EQ(ReadFile(p.host.Path("DIR.ZIP")), kZipArchive);
