@@ -145,14 +145,9 @@ TEST(DirIndexRecord, LittleEndianFields) {
 TEST(FindInIndex, HalvingFindsEveryKey) {
   ScratchDir dir;
   std::vector<DirIndexRecord> records;
-  const char* keys[] = {"A        ZIP",
-                        "B        ARC",
-                        "B        ZIP",
-                        "FILE     ZIP",
-                        "README      ",
-                        "ZED      LZH",
-                        "\xE1"
-                        "ETA     ZIP"};
+  const char* keys[] = {
+      "A        ZIP", "B        ARC", "B        ZIP",      "FILE     ZIP",
+      "README      ", "ZED      LZH", "\xE1\x45TA     ZIP"};  // byte 225, then "ETA"
   uint16_t n = 0;
   for (const char* key : keys) {
     ++n;
