@@ -1,12 +1,6 @@
 // SOLBRANE, the download popularity list: counts the downloads of the host's
 // transfer log, orders the files by their counts and writes TOPTEN.IND for
 // the host's TOPTEN command and the text list SOLBRANE.TXT.
-//
-// Usage: solbrane node/log/outdir/name/fg/bg/threshold
-// The seven fields are separated by "/", so the paths in fields 2 and 3 are
-// written with "\" as their separator (LOGS\XFER.LOG, OUT\), which is taken
-// as "/" when the files are opened; in field 4 the character 219 stands for
-// a blank.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +19,12 @@ namespace {
 
 using namespace quorin;
 
+// Usage: solbrane node/log/outdir/name/fg/bg/threshold, one parameter of
+// seven fields. The fields are separated by "/", so the paths in fields 2
+// and 3 are written with "\" as their separator (LOGS\XFER.LOG, OUT\),
+// which is taken as "/" when the files are opened; field 3 is a prefix and
+// ends with "\" or is empty. In field 4 the character 219 stands for a
+// blank. Missing fields are empty; the threshold is then 0.
 constexpr std::string_view kUsageLine =
     "Command-line parameters incorrect.  Must be run from Quorin or with VOQ.EXE.";
 constexpr int kScanRow = 4;

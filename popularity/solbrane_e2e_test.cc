@@ -334,4 +334,25 @@ TEST(Solbrane, LargeCounts) {
             Expected({"   BIG.ZIP     40000  MID.ZIP     1234  "}, false));
 }
 
+TEST(Solbrane, FailedWritesStopWithTheErrorNumber) {
+  {
+    SCOPED_TRACE("file size limit");
+    StandardHost host;
+    RunOptions options;
+    options.directory = host.dir.path;
+    options.limitFileSize = 100;  // the seven records need 161 bytes
+    RunResult r = quorin_test::Run(quorin_test::StagePath("bin/solbrane"),
+                                   {"1/XFER.LOG/OUT\\/BBS/7/0/2"}, options);
+    EXPECT_EQ(r.exitCode, 27) << r.out << r.err;  // EFBIG
+    EXPECT_NE(r.err.find("TOPTEN.IND"), std::string::npos) << r.err;
+  }
+  {
+    SCOPED_TRACE("missing output directory");
+    StandardHost host;
+    RunResult r = host.Solbrane({"1/XFER.LOG/NOWHERE\\/BBS/7/0/2"});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;  // ENOENT
+    EXPECT_NE(r.err.find("NOWHERE\\TOPTEN.IND"), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
