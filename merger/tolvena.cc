@@ -85,6 +85,21 @@ void RenameOrStop(std::string_view from, std::string_view to) {
   if (error != 0) quorin::IoErrorStop("renaming", from, error);
 }
 
+// A name of the run that is the listing itself (a listing name of 12
+// characters makes the backup name the same; a case-blind match counts):
+// the renames and deletes would destroy the listing. "" when none is.
+Text NameClashingWithListing(std::string_view listing, std::string_view backup) {
+  Text upperListing = quorin::UpperCase(listing);
+  for (std::string_view name :
+       {backup, std::string_view(quorin::kUploadListingName), std::string_view(kUploadBackupName),
+        std::string_view(kNewListingName)}) {
+    if (quorin::UpperCase(name) == upperListing || platform::SameFile(name, listing)) {
+      return Text(name);
+    }
+  }
+  return "";
+}
+
 // Free bytes fewer than needed (an unreadable drive has none) stop the run.
 bool EnoughSpace(uint64_t needed) {
   return platform::FreeSpace() >= needed;
@@ -122,6 +137,13 @@ int main(int argc, char** argv) {
   Text archive = quorin::ArchiveName(listing, settings.kind);
   Text compressArguments =
       quorin::Cut((settings.kind == "LZH" ? "a " : "") + listing + " " + listing, kMaxArguments);
+
+  Text clash = NameClashingWithListing(listing, backup);
+  if (!clash.empty()) {
+    quorin::FatalStopAt(12, {"Line 145 of KARDUN.CFG names the listing " + listing + ",",
+                             "but TOLVENA needs the name " + clash + " for a file of its own!",
+                             "Use a base name of at most 8 characters."});
+  }
 
   uint64_t uploadSize = quorin::FileSizeOf(quorin::kUploadListingName);
   quorin::RequireFile(quorin::kUploadListingName, kProgramName);

@@ -490,6 +490,25 @@ TEST(TolvenaStops, BeforeAnythingChangesNothing) {
   }
 }
 
+TEST(TolvenaStops, ListingNameThatTheRunNeedsChangesNothing) {
+  // A 12-character listing name is its own backup name; the upload names
+  // and the new listing's name are taken too.
+  for (std::string name : {"FILESABC.BAK", "UPLOAD.DIR", "upload.bak", "DIRTEMP.TMP"}) {
+    Host host("Z", name);
+    std::vector<std::string> listing = {kHeader, kRuler, Entry("AAA      TXT", "1", " 1-01-90")};
+    WriteFile(host.Path(name), CrLf(listing));
+    if (name != "UPLOAD.DIR") WriteFile(host.Path("UPLOAD.DIR"), CrLf(kUploads));
+    std::map<std::string, std::string> before = Files(host.dir);
+    RunResult run = host.Run();
+    EXPECT_EQ(run.exitCode, 1) << name;
+    std::vector<std::string> screen = LastScreen(run.out);
+    EXPECT_EQ(screen[12], "Line 145 of KARDUN.CFG names the listing " + name + ",") << name;
+    EXPECT_EQ(screen[13].rfind("but TOLVENA needs the name ", 0), 0u) << name << "\n" << run.out;
+    EXPECT_EQ(screen[14], "Use a base name of at most 8 characters.") << name;
+    EXPECT_EQ(Files(host.dir), before) << name;
+  }
+}
+
 TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   Prepared p;
   // A sparse listing larger than any disk here.
