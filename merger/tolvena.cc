@@ -109,38 +109,50 @@ Text Plural(uint64_t count, std::string_view one, std::string_view many) {
   return Text(count == 1 ? one : many);
 }
 
-}  // namespace
+// What one run knows, step by step.
+struct Run {
+  double startTime = 0;
+  bool stamping = true;
+  Text mergeDate;
+  Settings settings;
+  Text sorter, compressor;  // full paths
+  Text listing, backup, archive, compressArguments;
+  platform::FileIdentity identity{};
+  uint64_t entries = 0, sortedSize = 0, archiveSize = 0;
+  quorin::UpdateKeys keys;
+  bool archivePassed = false;
+};
 
-int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
-  double startTime = quorin::TimeOfDay();
+void StartUp(Run& run) {
+  run.startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
-
-  // Settings and names.
   quorin::RequireFile(quorin::kSettingsFileName, kProgramName);
-  bool stamping = DateStampingOn();
-  Text mergeDate = quorin::MergeDate(quorin::TodayString());
-  Settings settings;
-  quorin::ReadSettingsFile(kProgramName, HandleSettingsLine, &settings);
+  run.stamping = DateStampingOn();
+  run.mergeDate = quorin::MergeDate(quorin::TodayString());
+  quorin::ReadSettingsFile(kProgramName, HandleSettingsLine, &run.settings);
   platform::ConsoleSetWindow(2, platform::kScreenRows);
+}
 
-  // Checks before anything is changed.
-  Text sorter = RequireProgram(kSorterName);
+// Everything that can stop the run before a file is changed.
+void CheckBeforeChanges(Run& run) {
+  const Settings& settings = run.settings;
+  run.sorter = RequireProgram(kSorterName);
   Text compressorName = settings.kind == "ZIP"   ? "PKZIP.EXE"
                         : settings.kind == "LZH" ? "LHA.EXE"
                                                  : "";
-  Text compressor = RequireProgram(compressorName);
+  run.compressor = RequireProgram(compressorName);
   platform::ConsoleGotoXY(1, 3);
-  Text listing = quorin::ListingName(settings.listingSetting, quorin::kMaxFileName);
-  Text backup = quorin::BackupName(listing);
-  Text archive = quorin::ArchiveName(listing, settings.kind);
-  Text compressArguments =
-      quorin::Cut((settings.kind == "LZH" ? "a " : "") + listing + " " + listing, kMaxArguments);
+  run.listing = quorin::ListingName(settings.listingSetting, quorin::kMaxFileName);
+  run.backup = quorin::BackupName(run.listing);
+  run.archive = quorin::ArchiveName(run.listing, settings.kind);
+  run.compressArguments = quorin::Cut(
+      (settings.kind == "LZH" ? "a " : "") + run.listing + " " + run.listing, kMaxArguments);
+  run.keys = quorin::MakeUpdateKeys(run.listing, settings.kind);
 
-  Text clash = NameClashingWithListing(listing, backup);
+  Text clash = NameClashingWithListing(run.listing, run.backup);
   if (!clash.empty()) {
-    quorin::FatalStopAt(12, {"Line 145 of KARDUN.CFG names the listing " + listing + ",",
+    quorin::FatalStopAt(12, {"Line 145 of KARDUN.CFG names the listing " + run.listing + ",",
                              "but TOLVENA needs the name " + clash + " for a file of its own!",
                              "Use a base name of at most 8 characters."});
   }
@@ -149,96 +161,119 @@ int main(int argc, char** argv) {
   quorin::RequireFile(quorin::kUploadListingName, kProgramName);
   // The listing is required before the uploads are touched, so a missing
   // listing changes nothing.
-  quorin::RequireFile(listing, kProgramName);
-  uint64_t listingSize = quorin::FileSizeOf(listing);
+  quorin::RequireFile(run.listing, kProgramName);
+  uint64_t listingSize = quorin::FileSizeOf(run.listing);
   uint64_t needed = 2 * listingSize + uploadSize + kSpareBytes;
   if (!EnoughSpace(needed)) {
     quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
                              "", "At least " + Count(needed) + " bytes are needed."});
   }
+}
 
-  // Merge.
-  platform::FileIdentity identity = platform::IdentityOf(listing);
+// The uploads appended to the old listing, which becomes the backup.
+void Merge(Run& run) {
+  run.identity = platform::IdentityOf(run.listing);
   quorin::DeleteIfExists(kUploadBackupName);
   RenameOrStop(quorin::kUploadListingName, kUploadBackupName);
-  quorin::DeleteIfExists(backup);
-  RenameOrStop(listing, backup);
-  quorin::MergeResult merged = quorin::MergeUploads(kUploadBackupName, backup, stamping, mergeDate);
+  quorin::DeleteIfExists(run.backup);
+  RenameOrStop(run.listing, run.backup);
+  run.entries =
+      quorin::MergeUploads(kUploadBackupName, run.backup, run.stamping, run.mergeDate).entries;
   platform::ConsoleClearWindow();
   platform::ConsoleNewLine();
-  platform::ConsoleWrite(std::to_string(merged.entries) + " file" +
-                         Plural(merged.entries, " was", "s were") + " added.  Sorting: ");
+  platform::ConsoleWrite(std::to_string(run.entries) + " file" +
+                         Plural(run.entries, " was", "s were") + " added.  Sorting: ");
+}
 
-  // Sorting.
-  quorin::ShowCursor(true, settings.common.cursorStart, settings.common.cursorEnd);
-  quorin::LauncherSetup(settings.swapLocation, 255, 20, 0);
-  quorin::RunProgram(sorter, backup + " " + listing);
-  if (!quorin::FileExists(listing)) {
+// The sorter writes the listing from the backup.
+void Sort(Run& run) {
+  quorin::ShowCursor(true, run.settings.common.cursorStart, run.settings.common.cursorEnd);
+  quorin::LauncherSetup(run.settings.swapLocation, 255, 20, 0);
+  quorin::RunProgram(run.sorter, run.backup + " " + run.listing);
+  if (!quorin::FileExists(run.listing)) {
     quorin::FatalStop(
         {"", std::string("Something went wrong during the operation of ") + kSorterName + "!",
          "Check disk free space and available memory."});
   }
-  platform::ApplyOwnerAndMode(listing, identity);
+  platform::ApplyOwnerAndMode(run.listing, run.identity);
+  run.sortedSize = quorin::FileSizeOf(run.listing);
+}
 
-  // Compression.
+void Compress(Run& run) {
   platform::ConsoleNewLine();
   platform::ConsoleNewLine();
-  uint64_t sortedSize = quorin::FileSizeOf(listing);
-  platform::ConsoleWrite(listing + " is now " + Count(sortedSize) + " bytes long.  Compressing:");
-  quorin::DeleteIfExists(archive);
-  quorin::RunProgram(compressor, compressArguments);
-  if (!quorin::FileExists(archive)) {
+  platform::ConsoleWrite(run.listing + " is now " + Count(run.sortedSize) +
+                         " bytes long.  Compressing:");
+  quorin::DeleteIfExists(run.archive);
+  quorin::RunProgram(run.compressor, run.compressArguments);
+  if (!quorin::FileExists(run.archive)) {
     quorin::FatalStop({"", "Something went wrong during the compression phase!",
                        "Check disk free space and available memory."});
   }
   platform::ConsoleNewLine();
-  uint64_t archiveSize = quorin::FileSizeOf(archive);
-  platform::ConsoleWriteLine(archive + " is now " + Count(archiveSize) + " bytes long.");
+  run.archiveSize = quorin::FileSizeOf(run.archive);
+  platform::ConsoleWriteLine(run.archive + " is now " + Count(run.archiveSize) + " bytes long.");
   platform::ConsoleNewLine();
+}
 
-  // Second free-space check.
-  uint64_t updateNeeded = sortedSize + kSpareBytes;
-  if (!EnoughSpace(updateNeeded)) {
+// The refreshed listing is written in full and checked before it takes the
+// listing's place; the listing is never without its entries.
+void UpdatePass(Run& run) {
+  uint64_t needed = run.sortedSize + kSpareBytes;
+  if (!EnoughSpace(needed)) {
     quorin::FatalStop({"You don't have enough free space on disk to create the necessary",
-                       std::string(kNewListingName) + " file!  At least " + Count(updateNeeded) +
+                       std::string(kNewListingName) + " file!  At least " + Count(needed) +
                            " bytes are needed."});
   }
-
-  // Update pass.
+  const quorin::CommonSettings& colours = run.settings.common;
   platform::ConsoleWrite("Updating: ");
   quorin::ProgressBar bar;
   int firstColumn = platform::ConsoleWhereX();
   quorin::ShowCursor(false, 0, 0);
-  quorin::StartProgressBar(bar, 81 - firstColumn, settings.common.barColour,
-                           settings.common.labelBackground, settings.common.normalForeground,
-                           settings.common.normalBackground);
-  quorin::UpdateKeys keys = quorin::MakeUpdateKeys(listing, settings.kind);
-  quorin::UpdateResult updated = quorin::UpdateListing(listing, kNewListingName, keys, mergeDate,
-                                                       sortedSize, archiveSize, &bar);
+  quorin::StartProgressBar(bar, 81 - firstColumn, colours.barColour, colours.labelBackground,
+                           colours.normalForeground, colours.normalBackground);
+  quorin::UpdateResult updated = quorin::UpdateListing(
+      run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize, run.archiveSize, &bar);
   if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
   quorin::FinishProgressBar(bar);
-  quorin::SetColors(settings.common.normalForeground, settings.common.normalBackground);
-  platform::ApplyOwnerAndMode(kNewListingName, identity);
-  // The new listing replaces the old one in a single step.
-  RenameOrStop(kNewListingName, listing);
+  quorin::SetColors(colours.normalForeground, colours.normalBackground);
+  platform::ApplyOwnerAndMode(kNewListingName, run.identity);
+  // One rename replaces the old listing by the new one.
+  RenameOrStop(kNewListingName, run.listing);
+  run.archivePassed = updated.archivePassed;
+}
 
-  // End.
+[[noreturn]] void End(const Run& run) {
   char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.2f", quorin::SecondsSince(startTime));
+  std::snprintf(seconds, sizeof seconds, "%.2f", quorin::SecondsSince(run.startTime));
   platform::ConsoleNewLine();
-  platform::ConsoleWriteLine(
-      std::string(kProgramName) + " merged " + std::to_string(merged.entries) + " file" +
-      Plural(merged.entries, "", "s") + " in " + seconds + " seconds.  Now run TORBALIN.");
-  if (updated.archivePassed) {
+  platform::ConsoleWriteLine(std::string(kProgramName) + " merged " + std::to_string(run.entries) +
+                             " file" + Plural(run.entries, "", "s") + " in " + seconds +
+                             " seconds.  Now run TORBALIN.");
+  if (run.archivePassed) {
     quorin::Beep();
     platform::ConsoleNewLine();
-    platform::ConsoleWriteLine("Warning!  Your \"" + keys.archive +
-                               "\" entry couldn't be found in " + quorin::TrimTrailing(listing) +
-                               "!");
+    platform::ConsoleWriteLine("Warning!  Your \"" + run.keys.archive +
+                               "\" entry couldn't be found in " +
+                               quorin::TrimTrailing(run.listing) + "!");
   }
   platform::ConsoleNewLine();
   platform::ConsoleNewLine();
   platform::ConsoleSetWindow(1, platform::kScreenRows);
   platform::ConsoleGotoXY(1, 24);
   quorin::ProgramEnd(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  quorin::FrameStart(argc, argv);
+  Run run;
+  StartUp(run);
+  CheckBeforeChanges(run);
+  Merge(run);
+  Sort(run);
+  Compress(run);
+  UpdatePass(run);
+  End(run);
 }

@@ -111,11 +111,11 @@ struct Host {
   std::string Path(const std::string& name) const { return dir / name; }
 
   RunResult Run(const std::vector<std::string>& args = {}, int limitFileSize = -1,
-                const std::string& path = "") const {
+                const std::string& path = "", const std::string& fakeTime = kFakeTime) const {
     RunOptions options;
     options.directory = dir.path;
     options.env["PATH"] = (path.empty() ? bin : path) + ":/usr/bin:/bin";
-    options.fakeTime = kFakeTime;
+    options.fakeTime = fakeTime;
     options.limitFileSize = limitFileSize;
     return quorin_test::Run(quorin_test::StagePath("bin/tolvena"), args, options);
   }
@@ -409,6 +409,24 @@ TEST(TolvenaMerge, ManyLinesFillTheBarAndKeepEveryLine) {
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   // An entry of more than 100 lines keeps all of them.
   EXPECT_EQ(ReadFile(host.Path("DIR")), CrLf(Concat(listing, uploads)));
+}
+
+TEST(TolvenaMerge, RunPastMidnightShowsTheTimeItTook) {
+  Host host;
+  WriteFile(host.Path("DIR"), CrLf(kOldListing));
+  WriteFile(host.Path("UPLOAD.DIR"), "");
+  // A clock 5000 times as fast, one second before midnight: the run ends
+  // on the next day.
+  RunResult run = host.Run({}, -1, "", "2026-12-21 23:59:59 x5000");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::string line = LastScreen(run.out)[9];
+  const std::string prefix = "TOLVENA merged 0 files in ";
+  ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+  double seconds = std::stod(line.substr(prefix.size()));
+  EXPECT_GT(seconds, 1.0) << line;
+  EXPECT_LT(seconds, 3600.0) << line;
+  // The merge date is the day the run started.
+  EXPECT_EQ(quorin_test::SplitCrLf(ReadFile(host.Path("DIR"))).at(2), DateLine(kMergeDate));
 }
 
 // --- fatal stops: message, exit code and the files left ---
