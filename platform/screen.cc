@@ -10,8 +10,10 @@ namespace detail {
 
 namespace {
 
-constexpr ScreenState InitialScreen() {
-  ScreenState s{};
+// Filled at run time: a constant-evaluated screen of 2,000 cells takes g++
+// minutes to compile under the sanitizers.
+void SetInitialScreen(ScreenState& s) {
+  s = ScreenState{};
   for (auto& row : s.cells)
     for (auto& cell : row) cell = Cell{' ', 0x07};
   for (bool& d : s.rowDirty) d = true;
@@ -23,16 +25,21 @@ constexpr ScreenState InitialScreen() {
   s.row = 1;
   s.cursorStart = 6;
   s.cursorEnd = 7;
+}
+
+ScreenState InitialScreen() {
+  ScreenState s;
+  SetInitialScreen(s);
   return s;
 }
 
 }  // namespace
 
-// Constant-initialised, so the console works before ConsoleStart too.
+// Initialised before main, so the console works before ConsoleStart too.
 ScreenState screen = InitialScreen();
 
 void ScreenReset() {
-  screen = InitialScreen();
+  SetInitialScreen(screen);
 }
 
 bool CursorHidden() {
