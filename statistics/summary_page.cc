@@ -37,8 +37,9 @@ constexpr const char* kSummaryRows[] = {
     "    Errors                               BBS Utilization",
 };
 
-constexpr int kLeftCount = 26, kLeftPercent = 32;
-constexpr int kRightCount = 65, kRightPercent = 71;
+// Counts of the left column at 26, of the right at 65; a share stands 6
+// columns after its count.
+constexpr int kLeftCount = 26, kRightCount = 65, kShareAfterCount = 6;
 
 // A log date without its leading "0".
 std::string_view WithoutLeadingZero(std::string_view date) {
@@ -48,7 +49,8 @@ std::string_view WithoutLeadingZero(std::string_view date) {
 
 void CountAndShare(int row, int countColumn, Count count, double divisor) {
   PutAt(countColumn, row, CountField(count));
-  PutAt(countColumn + 6, row, PercentField(Ratio(static_cast<double>(count), divisor)));
+  PutAt(countColumn + kShareAfterCount, row,
+        PercentField(Ratio(static_cast<double>(count), divisor)));
 }
 
 void LeftColumn(const CallerTallies& t, double callers) {
@@ -71,7 +73,7 @@ void LeftColumn(const CallerTallies& t, double callers) {
   PutAt(kLeftCount, 16, AverageField(callLength, 4));
   double messaging = Ratio(t.messagingMinutes, callers);
   PutAt(kLeftCount, 17, AverageField(messaging, 4));
-  PutAt(kLeftPercent, 17, PercentField(Ratio(messaging, callLength)));
+  PutAt(kLeftCount + kShareAfterCount, 17, PercentField(Ratio(messaging, callLength)));
   PutAt(kLeftCount, 18, CountField(t.messagesLeft));
   CountAndShare(19, kLeftCount, t.messagers, callers);
   CountAndShare(20, kLeftCount, t.doorsOpened, callers);
