@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "lh5_encoder.h"
+
 namespace lzh {
 
 namespace {
@@ -38,11 +40,11 @@ uint32_t DosStamp(int64_t unixTime) {
   return date << 16 | time;
 }
 
-std::string EncodeMember(const Member& member) {
+std::string EncodeMemberAs(const Member& member, std::string_view method, std::string_view body) {
   std::string name = member.name.substr(0, 225);  // the header size must fit one byte
   std::string header;  // from the method field to the CRC, the part the checksum covers
-  header += "-lh0-";
-  PutLe32(header, static_cast<uint32_t>(member.data.size()));  // compressed size
+  header += method;
+  PutLe32(header, static_cast<uint32_t>(body.size()));         // compressed size
   PutLe32(header, static_cast<uint32_t>(member.data.size()));  // original size
   PutLe32(header, member.dosStamp);
   header.push_back(0x20);  // reserved byte of level 1, always 0x20
@@ -61,8 +63,16 @@ std::string EncodeMember(const Member& member) {
   out.push_back(static_cast<char>(header.size()));
   out.push_back(static_cast<char>(sum & 0xFF));
   out += header;
-  out += member.data;
+  out += body;
   return out;
+}
+
+std::string EncodeMember(const Member& member) {
+  // Compressed only when that makes the member smaller; stored otherwise.
+  std::string packed = EncodeLh5(member.data);
+  if (!member.data.empty() && packed.size() < member.data.size())
+    return EncodeMemberAs(member, "-lh5-", packed);
+  return EncodeMemberAs(member, "-lh0-", member.data);
 }
 
 }  // namespace lzh

@@ -1,5 +1,7 @@
 // Writing LZH archives: level-1 headers (no extended headers) with their
-// checksum and the CRC-16 of each member, members stored (-lh0-), the archive ended by a zero byte.
+// checksum and the CRC-16 of each member, members compressed (-lh5-) or,
+// when that would not make them smaller, stored (-lh0-); the archive is
+// ended by a zero byte.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,12 @@ struct Member {
   uint32_t dosStamp;
 };
 
-// The bytes of one member: its level-1 header followed by its stored data.
+// The bytes of one member: its level-1 header followed by its data,
+// compressed or stored, whichever is smaller.
 std::string EncodeMember(const Member& member);
+
+// The bytes of one member whose data was packed by method ("-lh0-" stored,
+// "-lh5-" compressed) into body.
+std::string EncodeMemberAs(const Member& member, std::string_view method, std::string_view body);
 
 }  // namespace lzh
