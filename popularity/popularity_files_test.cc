@@ -234,7 +234,7 @@ TEST(TopTenRecord, BytesLittleEndian) {
   }
 }
 
-TEST(Dates, ShortDate) {
+TEST(PopularityDates, ShortDate) {
   struct Row {
     const char* date;
     const char* shortDate;
@@ -250,7 +250,7 @@ TEST(Dates, ShortDate) {
   }
 }
 
-TEST(Dates, ByteValueAndPackedDate) {
+TEST(PopularityDates, ByteValueAndPackedDate) {
   struct ValueRow {
     const char* text;
     uint8_t value;
@@ -273,7 +273,7 @@ TEST(Dates, ByteValueAndPackedDate) {
   }
 }
 
-TEST(ListText, TitleBlock) {
+TEST(SolbraneText, TitleBlock) {
   Text title = ListTitle("01-05-1993", "02-14-1993", "07:30:12");
   EXPECT_EQ(title, "Solbrane Since 1-5-1993.  Compiled on 2-14-1993 @ 07:30");
   std::vector<Text> block = ListTitleBlock(title);
@@ -286,7 +286,7 @@ TEST(ListText, TitleBlock) {
             58u);  // the time keeps 5 characters
 }
 
-TEST(ListText, Items) {
+TEST(SolbraneText, Items) {
   struct Row {
     bool isFree;
     const char* name;
@@ -307,7 +307,7 @@ TEST(ListText, Items) {
   EXPECT_EQ(ItemLineText("x"), "  x");
 }
 
-TEST(ListText, ClosingBlock) {
+TEST(SolbraneText, ClosingBlock) {
   const std::vector<Text> common = {
       "", "   Use the TOPTEN(TT) command to view the descriptions of these files.",
       "   Use TT- to view the descriptions in REVERSE order."};

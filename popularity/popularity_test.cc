@@ -22,7 +22,7 @@ std::string Numbered(std::string prefix, size_t number) {
   return prefix;
 }
 
-TEST(Parameter, SevenFields) {
+TEST(SolbraneParameter, SevenFields) {
   SolbraneParameter p = SplitParameter(
       "3/LOGS\\XFER.LOG/OUT\\/My\xDB"
       "BBS/14/1/5");
@@ -36,7 +36,7 @@ TEST(Parameter, SevenFields) {
   EXPECT_EQ(SolbraneLabel(p), "My BBS is Running SOLBRANE");
 }
 
-TEST(Parameter, MissingAndMalformedFields) {
+TEST(SolbraneParameter, MissingAndMalformedFields) {
   struct Row {
     const char* name;
     const char* text;
@@ -97,7 +97,7 @@ struct ScanFixture {
   }
 };
 
-TEST(Scan, SinceDateFromFirstDownload) {
+TEST(SolbraneScan, SinceDateFromFirstDownload) {
   ScanFixture f;
   ScanResult r = f.Scan(quorin_test::CrLf({
       "UU,1,01-01-1993,x,UP.ZIP",
@@ -118,7 +118,7 @@ TEST(Scan, SinceDateFromFirstDownload) {
   EXPECT_TRUE(f.table.names.empty());
 }
 
-TEST(Scan, LongNamesCountTogether) {
+TEST(SolbraneScan, LongNamesCountTogether) {
   ScanFixture f;
   f.Scan(
       quorin_test::CrLf({"UD,,d,,ABCDEFGHIJKLM", "UD,,d,,ABCDEFGHIJKLMN", "UD,,d,,ABCDEFGHIJKL"}));
@@ -126,7 +126,7 @@ TEST(Scan, LongNamesCountTogether) {
   EXPECT_EQ(f.table.counts, (std::vector<int32_t>{3}));
 }
 
-TEST(Scan, EndsAtTheFirstNameBeyondTheLimit) {
+TEST(SolbraneScan, EndsAtTheFirstNameBeyondTheLimit) {
   ScanFixture f;
   std::string log;
   for (size_t i = 0; i < kMaxDownloadNames; ++i) {
@@ -164,7 +164,7 @@ void ReferenceShellSort(std::vector<Text>& names, std::vector<int32_t>& counts) 
   }
 }
 
-TEST(Sort, CountsDownThenNames) {
+TEST(SolbraneSort, CountsDownThenNames) {
   DownloadTable table;
   ReserveDownloadTable(table);
   for (const char* name : {"C", "B", "A", "\xE1", "D", "B"}) CountDownload(table, name);
@@ -174,7 +174,7 @@ TEST(Sort, CountsDownThenNames) {
   EXPECT_EQ(table.counts, (std::vector<int32_t>{2, 2, 1, 1, 1}));
 }
 
-TEST(Sort, SameOrderAsTheHalvingSort) {
+TEST(SolbraneSort, SameOrderAsTheHalvingSort) {
   std::mt19937 random(7);
   for (int size : {0, 1, 2, 3, 17, 400}) {
     SCOPED_TRACE(size);
@@ -192,7 +192,7 @@ TEST(Sort, SameOrderAsTheHalvingSort) {
   }
 }
 
-TEST(Sort, BlocksPerGap) {
+TEST(SolbraneSort, BlocksPerGap) {
   struct Row {
     size_t n;
     int blocks;
