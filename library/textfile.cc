@@ -21,7 +21,8 @@ namespace {
 constexpr char kEndOfFile = 26;
 constexpr off_t kAppendCutWindow = 128;
 
-void ReleaseBuffer(std::vector<char>& buffer) {
+template <typename Buffer>
+void ReleaseBuffer(Buffer& buffer) {
   buffer.clear();
   buffer.shrink_to_fit();
 }
@@ -168,6 +169,26 @@ bool ReadWholeTextLine(TextReader& reader, std::string& line) {
   return ReadLineUpTo(reader, line, std::string::npos);
 }
 
+bool ReadTextLineView(TextReader& reader, std::string_view& line) {
+  line = {};
+  if (!Available(reader)) return false;
+  const char* start = reader.buffer.data() + reader.position;
+  size_t left = reader.filled - reader.position;
+  const char* cr = static_cast<const char*>(std::memchr(start, '\r', left));
+  if (cr == nullptr) {
+    // The line runs over this fill: gathered in the carry.
+    bool read = ReadLineUpTo(reader, reader.carry, kMaxText);
+    line = reader.carry;
+    return read;
+  }
+  size_t length = static_cast<size_t>(cr - start);
+  line = std::string_view(start, std::min(length, kMaxText));
+  reader.position += length + 1;
+  reader.skipLf = true;
+  ++reader.lines;
+  return true;
+}
+
 bool TextReaderAtEnd(TextReader& reader) {
   return !Available(reader);
 }
@@ -180,6 +201,7 @@ void CloseTextReader(TextReader& reader) {
   reader.ended = true;
   reader.skipLf = false;
   ReleaseBuffer(reader.buffer);
+  ReleaseBuffer(reader.carry);
 }
 
 // --- writing ---

@@ -25,6 +25,7 @@ struct TextReader {
   bool ended = false;   // byte 26 seen or end of file reached
   bool skipLf = false;  // a CR ended the last line at the buffer's end
   uint64_t lines = 0;   // lines read so far
+  std::string carry;    // a viewed line that ran over a buffer fill
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -41,6 +42,10 @@ void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
 bool ReadTextLine(TextReader& reader, std::string& line);
 // As ReadTextLine, but keeps the whole line however long it is.
 bool ReadWholeTextLine(TextReader& reader, std::string& line);
+// As ReadTextLine, but without copying: line views the reader's buffer (or,
+// for a line that runs over a buffer fill, a copy the reader keeps) and
+// stays valid until the next read or close of the reader.
+bool ReadTextLineView(TextReader& reader, std::string_view& line);
 bool TextReaderAtEnd(TextReader& reader);
 void CloseTextReader(TextReader& reader);
 

@@ -12,12 +12,29 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-Lines ReadAll(const std::string& path, size_t bufferSize, bool whole = false) {
+enum class ReadMode { Cut, Whole, View };
+
+Lines ReadAll(const std::string& path, size_t bufferSize, ReadMode mode) {
   TextReader reader;
   EXPECT_TRUE(OpenTextReader(reader, path, bufferSize));
   Lines lines;
   std::string line;
-  while (whole ? ReadWholeTextLine(reader, line) : ReadTextLine(reader, line)) {
+  std::string_view view;
+  for (;;) {
+    bool read = false;
+    switch (mode) {
+      case ReadMode::Cut:
+        read = ReadTextLine(reader, line);
+        break;
+      case ReadMode::Whole:
+        read = ReadWholeTextLine(reader, line);
+        break;
+      case ReadMode::View:
+        read = ReadTextLineView(reader, view);
+        line = view;
+        break;
+    }
+    if (!read) break;
     lines.push_back(line);
   }
   EXPECT_TRUE(TextReaderAtEnd(reader));
@@ -26,15 +43,20 @@ Lines ReadAll(const std::string& path, size_t bufferSize, bool whole = false) {
   return lines;
 }
 
+Lines ReadAll(const std::string& path, size_t bufferSize, bool whole = false) {
+  return ReadAll(path, bufferSize, whole ? ReadMode::Whole : ReadMode::Cut);
+}
+
 struct ReadCase {
   const char* name;
   std::string bytes;
   Lines expected;
 };
 
-TEST(TextReader, LineEndsAndEndOfFileMarks) {
+// Line ends and end-of-file marks, for every way of reading a line.
+std::vector<ReadCase> LineEndCases() {
   const std::string sub(1, '\x1a');
-  const ReadCase cases[] = {
+  return {
       {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
       {"CR alone", "ab\rcd\r", {"ab", "cd"}},
       {"lone LF is ordinary", "ab\ncd\r\n", {"ab\ncd"}},
@@ -51,6 +73,10 @@ TEST(TextReader, LineEndsAndEndOfFileMarks) {
       {"26 after CR", "ab\r" + sub + "\n", {"ab"}},
       {"NUL and high bytes", std::string("a\0b\xb0\r\n", 6), {std::string("a\0b\xb0", 4)}},
   };
+}
+
+TEST(TextReader, LineEndsAndEndOfFileMarks) {
+  const std::vector<ReadCase> cases = LineEndCases();
   quorin_test::ScratchDir dir;
   for (const ReadCase& c : cases) {
     quorin_test::WriteFile(dir / "T.TXT", c.bytes);
@@ -74,6 +100,61 @@ TEST(TextReader, LongLinesKeep255OrAll) {
               (Lines{longLine, std::string(255, 'M'), "x"}))
         << bufferSize;
   }
+}
+
+TEST(TextReaderView, SameLinesAsReadTextLine) {
+  quorin_test::ScratchDir dir;
+  for (const ReadCase& c : LineEndCases()) {
+    quorin_test::WriteFile(dir / "T.TXT", c.bytes);
+    for (size_t bufferSize : {1, 2, 3, 5, 64, 65535}) {
+      EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::View), c.expected)
+          << c.name << ", buffer " << bufferSize;
+    }
+  }
+}
+
+TEST(TextReaderView, LongLinesAndLinesOverBufferBorders) {
+  quorin_test::ScratchDir dir;
+  // Lines of every length from 0 to 300 with all three line ends, so that
+  // each buffer size below cuts some line at every offset. The second LF of
+  // "\r\n\n" is the first character of the next line.
+  std::string bytes;
+  Lines expected;
+  const char* ends[] = {"\r\n", "\r", "\r\n\n"};
+  std::string carried;
+  for (int length = 0; length <= 300; ++length) {
+    std::string body(static_cast<size_t>(length), static_cast<char>('A' + length % 26));
+    if (length % 7 == 3) body[1] = '\n';  // a lone LF is kept in the line
+    bytes += body + ends[length % 3];
+    expected.push_back((carried + body).substr(0, 255));
+    carried = length % 3 == 2 ? "\n" : "";
+  }
+  bytes += std::string(400, 'E');
+  expected.push_back((carried + std::string(400, 'E')).substr(0, 255));
+  quorin_test::WriteFile(dir / "T.TXT", bytes);
+  for (size_t bufferSize : {1, 2, 7, 254, 255, 256, 257, 1000, 65535}) {
+    EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::View), expected) << bufferSize;
+    EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Cut), expected) << bufferSize;
+  }
+}
+
+TEST(TextReaderView, MixesWithReadTextLineAndEndsAtClose) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "T.TXT", "one\r\ntwo\r\nthree\r\nfour");
+  TextReader reader;
+  ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", 4));
+  std::string_view view;
+  std::string line;
+  EXPECT_TRUE(ReadTextLineView(reader, view));
+  EXPECT_EQ(view, "one");
+  EXPECT_TRUE(ReadTextLine(reader, line));
+  EXPECT_EQ(line, "two");
+  EXPECT_TRUE(ReadTextLineView(reader, view));
+  EXPECT_EQ(view, "three");
+  EXPECT_EQ(reader.lines, 3u);
+  CloseTextReader(reader);
+  EXPECT_FALSE(ReadTextLineView(reader, view));
+  EXPECT_EQ(view, "");
 }
 
 TEST(TextReader, MissingFileAndAtEnd) {
