@@ -17,26 +17,61 @@ std::string_view Columns(std::string_view line, int from, int to) {
 
 // The first occurrence of the pattern (npos when none), found through its
 // character at the anchor: the patterns begin with blanks, and a search led
-// by the first character would stop at every word of a line.
-size_t Find(std::string_view line, std::string_view pattern, size_t anchor = 0) {
-  if (pattern.size() > line.size()) return std::string_view::npos;
+// by the first character would stop at every word of a line. The patterns
+// are literals, so the comparison has a fixed length and is done inline.
+template <size_t N>
+size_t Find(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
+  constexpr size_t size = N - 1;
+  if (size > line.size()) return std::string_view::npos;
   const char* data = line.data();
-  const char* end = data + line.size() - (pattern.size() - 1 - anchor);
+  const char* end = data + line.size() - (size - 1 - anchor);
   const char* at = data + anchor;
   while (at < end) {
     at = static_cast<const char*>(std::memchr(at, pattern[anchor], static_cast<size_t>(end - at)));
     if (at == nullptr) break;
     const char* start = at - anchor;
-    if (std::memcmp(start, pattern.data(), pattern.size()) == 0) {
-      return static_cast<size_t>(start - data);
-    }
+    if (std::memcmp(start, pattern, size) == 0) return static_cast<size_t>(start - data);
     ++at;
   }
   return std::string_view::npos;
 }
 
-bool Contains(std::string_view line, std::string_view pattern, size_t anchor = 0) {
+template <size_t N>
+bool Contains(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
   return Find(line, pattern, anchor) != std::string_view::npos;
+}
+
+// The character classes of the library, looked up in a table: the fields of
+// every logoff and door line are sifted by class.
+struct ClassTable {
+  uint8_t classes[256];
+  ClassTable() {
+    for (int c = 0; c < 256; ++c)
+      classes[c] = static_cast<uint8_t>(CharClass(static_cast<uint8_t>(c)));
+  }
+};
+const ClassTable kClassTable;
+
+// The characters of a short field that are of none of the classes, kept in
+// place of a new text.
+struct SiftedField {
+  char kept[8];
+  size_t length = 0;
+  std::string_view text() const { return std::string_view(kept, length); }
+};
+SiftedField WithoutClasses(std::string_view field, int classMask) {
+  SiftedField sifted;
+  for (char c : field.substr(0, sizeof sifted.kept)) {
+    if (!(kClassTable.classes[static_cast<uint8_t>(c)] & classMask))
+      sifted.kept[sifted.length++] = c;
+  }
+  return sifted;
+}
+
+// The field without its trailing blanks, as TrimTrailing gives it.
+std::string_view WithoutTrailingBlanks(std::string_view field) {
+  size_t last = field.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : field.substr(0, last + 1);
 }
 
 // The event codes of the third column and the kinds they stand for.
@@ -66,7 +101,8 @@ struct EventTable {
 };
 constexpr EventTable kEventTable;
 
-constexpr std::string_view kStampMark = " @ ";
+constexpr char kStampMark[] = " @ ";
+constexpr std::string_view kMidnight = "00:00:00";
 
 }  // namespace
 
@@ -78,6 +114,17 @@ CallerLineKind ClassifyCallerLine(std::string_view line) {
 }
 
 WholeNumber ReadWholeNumber(std::string_view text) {
+  // Leading blanks and plain digits, the usual field, read directly; up to
+  // nine digits always fit.
+  size_t first = 0;
+  while (first < text.size() && text[first] == ' ') ++first;
+  if (first < text.size() && text.size() - first <= 9) {
+    int32_t digits = 0;
+    size_t i = first;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      digits = digits * 10 + (text[i] - '0');
+    if (i == text.size()) return {digits, true};
+  }
   int64_t value = 0;
   if (!ParseWholeNumber(text, value) || value < INT32_MIN || value > INT32_MAX) return {0, false};
   return {static_cast<int32_t>(value), true};
@@ -141,42 +188,39 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line) {
   int p = LogonStampColumn(line);
   if (p == 0) return std::nullopt;
   LogonFields fields;
-  fields.logonDate = Text(Columns(line, p - 8, p - 1));
-  fields.logonTime = Text(Columns(line, p + 3, p + 10));
-  if (fields.logonTime == "24:00:00") fields.logonTime = "00:00:00";
+  fields.logonDate = Columns(line, p - 8, p - 1);
+  fields.logonTime = Columns(line, p + 3, p + 10);
+  if (fields.logonTime == "24:00:00") fields.logonTime = kMidnight;
   std::string_view speedField = Columns(line, p + 12, p + 17);
   speedField = speedField.substr(0, speedField.find(','));
-  // The classes compare the 16-bit pattern of the speed.
-  fields.speed = static_cast<int16_t>(ReadWholeNumber(TrimLeading(speedField)).value);
+  // The classes compare the 16-bit pattern of the speed; the number rule
+  // skips the leading blanks.
+  fields.speed = static_cast<int16_t>(ReadWholeNumber(speedField).value);
   fields.ansi = HasAnsiMarker(line);
   return fields;
 }
 
-std::optional<Text> ParseLogoffTime(std::string_view line) {
+std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
   int p = LogonStampColumn(line);
   if (p == 0) return std::nullopt;
-  return Text(Columns(line, p + 3, p + 10));
+  return Columns(line, p + 3, p + 10);
 }
 
 std::optional<double> ReadMessagingMinutes(std::string_view line) {
-  size_t found = Find(line, "ging:", 4);
+  // Anchored at the "i": the colons of a logoff time come before the mark.
+  size_t found = Find(line, "ging:", 1);
   if (found == std::string_view::npos) return std::nullopt;
-  // The 8 characters after it without blanks and letters, kept in place of a
-  // new text: every logoff line passes here.
-  char kept[8];
-  size_t length = 0;
-  for (char c : line.substr(found + 5, 8)) {
-    if (!(CharClass(static_cast<uint8_t>(c)) & (kClassSpace | kClassLetter))) kept[length++] = c;
-  }
-  RealNumber minutes = ReadRealNumber(std::string_view(kept, length));
+  // The 8 characters after it without blanks and letters.
+  SiftedField field = WithoutClasses(line.substr(found + 5, 8), kClassSpace | kClassLetter);
+  RealNumber minutes = ReadRealNumber(field.text());
   if (!minutes.ok || !(minutes.value > 0)) return std::nullopt;
   return minutes.value;
 }
 
-std::optional<Text> ReadDownloadFileName(std::string_view line) {
+std::optional<std::string_view> ReadDownloadFileName(std::string_view line) {
   int blank = PosFrom(6, " ", line);
   if (blank == 0) return std::nullopt;
-  return Cut(Columns(line, 6, blank - 1), kMaxFileName);
+  return Columns(line, 6, blank - 1).substr(0, kMaxFileName);
 }
 
 std::optional<char> ReadProtocolLetter(std::string_view line) {
@@ -199,21 +243,21 @@ std::optional<int32_t> ReadMessageCount(std::string_view line) {
 }
 
 std::optional<int> ReadDoorNumber(std::string_view line) {
-  Text field =
-      DeleteCharsOfClass(kClassSpace | kClassPunctuation | kClassLetter, Columns(line, 21, 23));
-  WholeNumber door = ReadWholeNumber(field);
+  SiftedField field =
+      WithoutClasses(Columns(line, 21, 23), kClassSpace | kClassPunctuation | kClassLetter);
+  WholeNumber door = ReadWholeNumber(field.text());
   if (!door.ok || door.value < 1 || door.value > 255) return std::nullopt;
   return door.value;
 }
 
 std::optional<int> ReadBulletinNumber(std::string_view line) {
-  RealNumber number = ReadRealNumber(TrimTrailing(Columns(line, 17, 18)));
+  RealNumber number = ReadRealNumber(WithoutTrailingBlanks(Columns(line, 17, 18)));
   if (!number.ok || !(number.value >= 1 && number.value < 100)) return std::nullopt;
   return static_cast<int>(number.value);
 }
 
 WholeNumber ReadRejectedSpeed(std::string_view line) {
-  return ReadWholeNumber(TrimTrailing(Columns(line, 6, 9)));
+  return ReadWholeNumber(WithoutTrailingBlanks(Columns(line, 6, 9)));
 }
 
 }  // namespace quorin

@@ -68,9 +68,10 @@ bool HasAnsiMarker(std::string_view line);
 // Column of the first blank of the first " @ " in the line; 0 when absent.
 int LogonStampColumn(std::string_view line);
 
+// The texts are views into the line (or a constant), valid as long as it is.
 struct LogonFields {
-  Text logonDate;  // "mm-dd-yy", the 8 columns before " @ "
-  Text logonTime;  // "hh:mm:ss" after it; "24:00:00" becomes "00:00:00"
+  std::string_view logonDate;  // "mm-dd-yy", the 8 columns before " @ "
+  std::string_view logonTime;  // "hh:mm:ss" after it; "24:00:00" becomes "00:00:00"
   // The connection speed as the 16-bit pattern the speed classes compare:
   // 38400 keeps its pattern, 0 stands for an unreadable or missing speed.
   int16_t speed;
@@ -80,16 +81,17 @@ struct LogonFields {
 std::optional<LogonFields> ParseLogonLine(std::string_view line);
 
 // The 8 characters after the first " @ " of a Logoff or CarrierLost line,
-// unchanged ("24:00:00" stays); nothing without " @ ".
-std::optional<Text> ParseLogoffTime(std::string_view line);
+// unchanged ("24:00:00" stays), a view into the line; nothing without " @ ".
+std::optional<std::string_view> ParseLogoffTime(std::string_view line);
 
 // Minutes of messaging: the 8 characters after the first "ging:" without
 // blanks and letters; nothing when absent, unreadable or not above 0.
 std::optional<double> ReadMessagingMinutes(std::string_view line);
 
 // A Download line's file name: column 6 up to the first blank at or after
-// column 6, at most 12 characters; nothing without such a blank.
-std::optional<Text> ReadDownloadFileName(std::string_view line);
+// column 6, at most 12 characters, a view into the line; nothing without
+// such a blank.
+std::optional<std::string_view> ReadDownloadFileName(std::string_view line);
 
 // The character right after the first "g " of the line; nothing when there
 // is no "g " or nothing follows it.

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kLastSettingsLine = 117;
 constexpr int kProgressEvery = 50;
+// The log is by far the biggest file read: a big buffer means few reads.
+constexpr size_t kLogBufferSize = 1 << 20;
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
   std::string path = run.logDirectory;
@@ -107,7 +109,7 @@ void ScanCallerLog(KeldrovaRun& run) {
   std::string logPath = LogPath(run, kCallerLogName);
   RequireFile(logPath, kProgramName);
   TextReader reader;
-  OpenTextReaderOrStop(reader, logPath);
+  OpenTextReaderOrStop(reader, logPath, kLogBufferSize);
   run.linesRead = 0;
   run.bytesRead = 0;
   run.logSize = FileSizeOf(logPath);
@@ -120,8 +122,8 @@ void ScanCallerLog(KeldrovaRun& run) {
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
   ShowCursor(false, 0, 0);
 
-  std::string line;
-  while (ReadTextLine(reader, line)) {
+  std::string_view line;
+  while (ReadTextLineView(reader, line)) {
     ++run.linesRead;
     run.bytesRead += line.size() + 2;
     if (run.linesRead % kProgressEvery == 0) AdvanceProgressBar(bar, run.bytesRead, run.logSize);

@@ -21,16 +21,16 @@ void TallyLogon(CallerTallies& tallies, std::string_view line) {
   // A call still open had no logoff: it is dropped from the time tables.
   tallies.callOpen = false;
   ++tallies.totalCallers;
-  if (HasAnsiMarker(line)) ++tallies.ansiCallers;
   auto fields = ParseLogonLine(line);
+  if (fields ? fields->ansi : HasAnsiMarker(line)) ++tallies.ansiCallers;
   if (!fields) {
     ++tallies.unknownEntries;
     return;
   }
-  tallies.lastLogonDate = Cut(fields->logonDate, kStampTextLength);
-  tallies.logonTime = Cut(fields->logonTime, kStampTextLength);
+  tallies.lastLogonDate.assign(fields->logonDate.substr(0, kStampTextLength));
+  tallies.logonTime.assign(fields->logonTime.substr(0, kStampTextLength));
   if (fields->logonDate != tallies.weekdayDate || tallies.weekdayDate.empty()) {
-    tallies.weekdayDate = fields->logonDate;
+    tallies.weekdayDate.assign(fields->logonDate);
     tallies.weekdayOfDate = LogonWeekday(fields->logonDate);
   }
   tallies.logonWeekday = tallies.weekdayOfDate;
@@ -48,7 +48,7 @@ void TallyLogoff(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
-  tallies.lastLogoffTime = Cut(*logoff, kStampTextLength);
+  tallies.lastLogoffTime.assign(logoff->substr(0, kStampTextLength));
   TakeMessagingTime(tallies, line);
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);
 }
