@@ -67,17 +67,14 @@ void PruneLog(const PruneJob& job) {
   AgeWindow window;
   window.days = job.windowDays;
   Counts counts;
-  std::string line;
-  std::string out;
-  while (ReadTextLine(backup, line)) {
+  std::string_view line;
+  while (ReadTextLineView(backup, line)) {
     ++counts.lines;
     if (RemoveLine(window, line)) {
       ++counts.purged;
     } else {
       ++counts.saved;
-      out.assign(line);
-      out += "\r\n";
-      WriteText(rebuilt, out);
+      WriteTextLine(rebuilt, line);
     }
     if (counts.lines % 100 == 0) WriteProgress(column, row, counts);
   }
