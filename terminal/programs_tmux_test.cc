@@ -7,8 +7,8 @@
 // two modes show the same thing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,9 +56,23 @@ std::vector<Screen> PlainScreens(const std::string& program, const std::vector<s
 }
 
 // The elapsed seconds differ from run to run; everything else must not.
+// "12.47 seconds" becomes "#.## seconds".
 std::string WithoutTimings(const std::string& row) {
-  static const std::regex seconds("[0-9]+\\.[0-9][0-9] seconds");
-  return std::regex_replace(row, seconds, "#.## seconds");
+  static const std::string unit = " seconds";
+  std::string out = row;
+  for (size_t at = out.find(unit); at != std::string::npos; at = out.find(unit, at + 1)) {
+    size_t start = at;
+    while (start > 0 &&
+           (std::isdigit(static_cast<unsigned char>(out[start - 1])) || out[start - 1] == '.')) {
+      --start;
+    }
+    std::string number = out.substr(start, at - start);
+    size_t dot = number.find('.');
+    if (dot == std::string::npos || dot == 0 || number.size() - dot != 3) continue;
+    out.replace(start, at - start, "#.##");
+    at = start + 4;
+  }
+  return out;
 }
 
 // The first columns of a UTF-8 row, trailing blanks removed.
