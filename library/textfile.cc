@@ -169,7 +169,7 @@ bool ReadWholeTextLine(TextReader& reader, std::string& line) {
   return ReadLineUpTo(reader, line, std::string::npos);
 }
 
-bool ReadTextLineView(TextReader& reader, std::string_view& line) {
+bool ReadTextLineViewRest(TextReader& reader, std::string_view& line) {
   line = {};
   if (!Available(reader)) return false;
   const char* start = reader.buffer.data() + reader.position;
@@ -184,7 +184,13 @@ bool ReadTextLineView(TextReader& reader, std::string_view& line) {
   size_t length = static_cast<size_t>(cr - start);
   line = std::string_view(start, std::min(length, kMaxText));
   reader.position += length + 1;
-  reader.skipLf = true;
+  // An LF after the CR is skipped now when it is in the buffer, by the next
+  // read otherwise.
+  if (reader.position < reader.filled) {
+    if (reader.buffer[reader.position] == '\n') ++reader.position;
+  } else {
+    reader.skipLf = true;
+  }
   ++reader.lines;
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,31 @@ void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
 bool ReadTextLine(TextReader& reader, std::string& line);
 // As ReadTextLine, but keeps the whole line however long it is.
 bool ReadWholeTextLine(TextReader& reader, std::string& line);
+// The part of ReadTextLineView that refills the buffer and gathers a line
+// that runs over a buffer fill.
+bool ReadTextLineViewRest(TextReader& reader, std::string_view& line);
 // As ReadTextLine, but without copying: line views the reader's buffer (or,
 // for a line that runs over a buffer fill, a copy the reader keeps) and
 // stays valid until the next read or close of the reader.
-bool ReadTextLineView(TextReader& reader, std::string_view& line);
+inline bool ReadTextLineView(TextReader& reader, std::string_view& line) {
+  // The usual line lies whole in the buffer with a byte after its CR, so
+  // the LF that may follow is skipped at once. Inline: the big logs are
+  // read this way, line by line.
+  if (!reader.skipLf && reader.position < reader.filled) {
+    const char* start = reader.buffer.data() + reader.position;
+    const char* end = reader.buffer.data() + reader.filled;
+    const char* cr =
+        static_cast<const char*>(std::memchr(start, '\r', static_cast<size_t>(end - start)));
+    if (cr != nullptr && cr + 1 < end) {
+      size_t length = static_cast<size_t>(cr - start);
+      line = std::string_view(start, length < kMaxText ? length : kMaxText);
+      reader.position += length + (cr[1] == '\n' ? 2 : 1);
+      ++reader.lines;
+      return true;
+    }
+  }
+  return ReadTextLineViewRest(reader, line);
+}
 bool TextReaderAtEnd(TextReader& reader);
 void CloseTextReader(TextReader& reader);
 
