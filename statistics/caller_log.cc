@@ -104,6 +104,12 @@ constexpr EventTable kEventTable;
 constexpr char kStampMark[] = " @ ";
 constexpr std::string_view kMidnight = "00:00:00";
 
+// Up to 15 digits a decimal number is its digits over a power of ten, both
+// exact in a double.
+constexpr int kExactDigits = 15;
+constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 }  // namespace
 
 CallerLineKind ClassifyCallerLine(std::string_view line) {
@@ -139,33 +145,25 @@ RealNumber ReadRealNumber(std::string_view text) {
     ++i;
   }
   std::string_view number = text.substr(i);
-  int digits = 0, points = 0;
+  // One pass checks the form and gathers the first digits; when they are
+  // all, the division rounds as the full conversion does.
+  int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
   for (char c : number) {
     if (c >= '0' && c <= '9') {
+      if (digits < kExactDigits) mantissa = mantissa * 10 + (c - '0');
       ++digits;
-    } else if (c == '.' && points == 0) {
-      ++points;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
     } else {
       return {0, false};
     }
   }
   if (digits == 0) return {0, false};
-  // Up to 15 digits the number is its digits over a power of ten, both exact
-  // in a double, so the division rounds as the full conversion does.
-  if (digits <= 15) {
-    int64_t mantissa = 0;
-    int decimals = -1;
-    for (char c : number) {
-      if (c == '.') {
-        decimals = 0;
-        continue;
-      }
-      mantissa = mantissa * 10 + (c - '0');
-      if (decimals >= 0) ++decimals;
-    }
-    double scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
-    double result = static_cast<double>(mantissa) / scale;
+  if (digits <= kExactDigits) {
+    double result = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     return {negative ? -result : result, true};
   }
   double value = 0;

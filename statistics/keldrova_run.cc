@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kLastSettingsLine = 117;
 constexpr int kProgressEvery = 50;
-// The log is by far the biggest file read: a big buffer means few reads.
-constexpr size_t kLogBufferSize = 1 << 20;
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
   std::string path = run.logDirectory;
@@ -109,7 +107,7 @@ void ScanCallerLog(KeldrovaRun& run) {
   std::string logPath = LogPath(run, kCallerLogName);
   RequireFile(logPath, kProgramName);
   TextReader reader;
-  OpenTextReaderOrStop(reader, logPath, kLogBufferSize);
+  OpenTextReaderOrStop(reader, logPath);
   run.linesRead = 0;
   run.bytesRead = 0;
   run.logSize = FileSizeOf(logPath);
