@@ -14,9 +14,6 @@ namespace quorin {
 
 namespace {
 
-// Logs run to hundreds of megabytes: a large buffer saves system calls.
-constexpr size_t kPruneBufferSize = 1 << 20;
-
 struct Counts {
   uint64_t lines = 0, saved = 0, purged = 0;
 };
@@ -54,10 +51,10 @@ void PruneLog(const PruneJob& job) {
   ShowCursor(false, job.cursorStart, job.cursorEnd);
 
   TextReader backup;
-  OpenTextReaderOrStop(backup, job.backup, kPruneBufferSize);
+  OpenTextReaderOrStop(backup, job.backup);
   const Text temporary = RebuildName(job.log);
   TextWriter rebuilt;
-  if (!OpenTextWriter(rebuilt, temporary, WriteMode::Create, kPruneBufferSize)) {
+  if (!OpenTextWriter(rebuilt, temporary, WriteMode::Create)) {
     StopRebuild(job, temporary, "rebuild", errno);
   }
 
