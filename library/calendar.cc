@@ -73,9 +73,11 @@ DayNumber DayNumberOf(int day, int month, int year) {
 DateParts SplitDayNumber(DayNumber n) {
   if (n < 0) return {0, 0, 0};
   if (n <= 59) return n <= 30 ? DateParts{n + 1, 1, kFirstYear} : DateParts{n - 30, 2, kFirstYear};
-  int32_t j = 4 * (n - 59) - 1;
-  int32_t y = ((j % 146097) / 4) * 4 + 3;
-  int32_t year = 100 * (j / 146097) + y / 1461;
+  // 64 bits: four times a day number far beyond the calendar's years must
+  // not overflow.
+  int64_t j = 4 * static_cast<int64_t>(n - 59) - 1;
+  int32_t y = static_cast<int32_t>(((j % 146097) / 4) * 4 + 3);
+  int32_t year = static_cast<int32_t>(100 * (j / 146097) + y / 1461);
   int32_t d = ((y % 1461) + 4) / 4 * 5 - 3;
   int32_t month = d / 153;
   int32_t day = ((d % 153) + 5) / 5;

@@ -136,9 +136,18 @@ TEST(SplitDayNumber, EdgesAndNoDate) {
     DayNumber n;
     int day, month, year;
   } rows[] = {
-      {0, 1, 1, 1600},        {30, 31, 1, 1600}, {31, 1, 2, 1600},
-      {59, 29, 2, 1600},      {60, 1, 3, 1600},  {143175, 1, 1, 1992},
-      {876581, 31, 12, 3999}, {NoDate, 0, 0, 0}, {-5, 0, 0, 0},
+      {0, 1, 1, 1600},
+      {30, 31, 1, 1600},
+      {31, 1, 2, 1600},
+      {59, 29, 2, 1600},
+      {60, 1, 3, 1600},
+      {143175, 1, 1, 1992},
+      {876581, 31, 12, 3999},
+      {NoDate, 0, 0, 0},
+      {-5, 0, 0, 0},
+      // Far beyond 3999 the count goes on without overflow (146097 days
+      // make 400 years).
+      {876582 + 146097 * 4000, 1, 1, 1604000},
   };
   for (const Row& row : rows) {
     DateParts parts = SplitDayNumber(row.n);
