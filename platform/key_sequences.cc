@@ -63,8 +63,11 @@ int ScanCodeOfSequence(std::string_view sequence) {
   std::string_view parameters = sequence.substr(1, sequence.size() - 2);
   int number = 0;
   size_t i = 0;
+  // Held at kNumberCap once it grows past any key's number, so a long run
+  // of digits names no key instead of overflowing.
+  constexpr int kNumberCap = 1000;
   for (; i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9'; ++i)
-    number = number * 10 + (parameters[i] - '0');
+    number = number < kNumberCap ? number * 10 + (parameters[i] - '0') : kNumberCap;
   if (i < parameters.size() && parameters[i] != ';') return 0;
   if (final == '~') {
     for (const auto& key : kTildeKeys)

@@ -49,6 +49,10 @@ TEST(KeySequences, ScanCodes) {
       {"[?1;2c", 0},
       {"OZ", 0},
       {"[", 0},
+      // Long digit runs: no overflow, and 4294967298 is no Insert key.
+      {"[4294967298~", 0},
+      {"[00000000002~", kScanInsert},
+      {"[99999999999999A", 0},
   };
   for (const Row& row : rows) EXPECT_EQ(ScanCodeOfSequence(row.sequence), row.scan) << row.sequence;
 }
