@@ -96,6 +96,14 @@ void AddDescriptionLine(EntryBuffer& entry, std::string_view line, LineSink sink
 void FlushEntry(EntryBuffer& entry, LineSink sink, void* context) {
   if (!entry.buffered) return;
   WriteDescriptions(entry, sink, context);
+  // Long texts put their rest into the carry, so it can outgrow one piece:
+  // it is then tidied piece by piece like a description line, and no line
+  // grows beyond the 255 characters a reader of the listing keeps.
+  while (entry.carry.size() > kEntryLineWidth) {
+    Text pending = Text(kIndent) + entry.carry;
+    entry.carry.clear();
+    sink(TidyDescriptionLine(pending, entry.carry), context);
+  }
   if (!entry.carry.empty()) sink(Text(kIndent) + entry.carry, context);
   entry.carry.clear();
   entry.count = 0;

@@ -151,6 +151,22 @@ TEST(FlushEntry, LongJoinedTextKeepsEveryWord) {
   EXPECT_EQ(out[1], kNine + std::string(60, 'a'));
 }
 
+TEST(FlushEntry, LongCarryAtTheEndIsWrittenInPieces) {
+  // Three texts of 243 characters leave more carried words than one line
+  // can hold: they go out in pieces, no line longer than 9 + 128, and no
+  // word is lost.
+  std::string text = Words(61);
+  ASSERT_EQ(text.size(), 243u);
+  std::vector<std::string> out = Tidy({kEntry, kNine + text, kNine + text, kNine + text});
+  std::string joined;
+  for (size_t i = 1; i < out.size(); ++i) {
+    ASSERT_EQ(out[i].substr(0, 9), kNine);
+    EXPECT_LE(out[i].size(), 9 + kEntryLineWidth) << i;
+    joined += out[i].substr(9) + " ";
+  }
+  EXPECT_EQ(joined, text + " " + text + " " + text + " ");
+}
+
 TEST(FlushEntry, MoreThanAHundredLinesAreAllWritten) {
   std::vector<std::string> input{kEntry};
   std::vector<std::string> expected{kEntry};
