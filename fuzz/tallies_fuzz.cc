@@ -1,0 +1,38 @@
+// KELDROVA's tallies over a fuzzed caller log, line by line as its scan
+// feeds them, then the period worked out.
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_input.h"
+#include "report_format.h"
+#include "tallies.h"
+
+using namespace quorin;
+using quorin::fuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  static CallerTallies* tallies = new CallerTallies;
+  *tallies = CallerTallies();
+  quorin::fuzz::ForEachLine(bytes, [](std::string_view line) {
+    if (!line.empty()) TallyCallerLine(*tallies, line);
+  });
+  FinishTallies(*tallies);
+  Require(tallies->highestDoor >= 0 && tallies->highestDoor <= kDoors);
+  Require(tallies->totalCallSeconds >= 0);
+  for (Count seconds : tallies->hourSeconds) Require(seconds >= 0);
+  for (Count seconds : tallies->daySeconds) Require(seconds >= 0);
+  // The report's fields of what was counted.
+  const CallerTallies& t = *tallies;
+  for (Count count : {t.totalCallers, t.messagesLeft, t.remarks, t.downloads, t.unknownEntries}) {
+    CountField(count);
+    PercentField(Ratio(static_cast<double>(count), static_cast<double>(t.totalCallers)));
+    AverageField(Ratio(static_cast<double>(count), t.spanDays), 5);
+    TablePercentField(Ratio(static_cast<double>(count), static_cast<double>(t.totalCallSeconds)));
+    ListEntry(t.highestDoor, count);
+  }
+  OneDecimal(t.messagingMinutes);
+  AverageField(Ratio(t.messagingMinutes, static_cast<double>(t.messagers)), 4);
+  OneDecimal(t.spanWeeks);
+  return 0;
+}
