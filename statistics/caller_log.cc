@@ -74,6 +74,10 @@ std::string_view WithoutTrailingBlanks(std::string_view field) {
   return last == std::string_view::npos ? std::string_view() : field.substr(0, last + 1);
 }
 
+bool IsDigit(char c) {
+  return static_cast<unsigned char>(c - '0') <= 9;
+}
+
 // The event codes of the third column and the kinds they stand for.
 struct EventCode {
   uint8_t code;
@@ -101,6 +105,17 @@ struct EventTable {
 };
 constexpr EventTable kEventTable;
 
+// The protocol index of every letter, built once.
+struct ProtocolTable {
+  int8_t index[256];
+  constexpr ProtocolTable() : index() {
+    for (auto& entry : index) entry = -1;
+    for (int i = 0; i < kProtocolCount; ++i)
+      index[static_cast<uint8_t>(kProtocolLetters[i])] = static_cast<int8_t>(i);
+  }
+};
+constexpr ProtocolTable kProtocolTable;
+
 constexpr char kStampMark[] = " @ ";
 constexpr std::string_view kMidnight = "00:00:00";
 
@@ -122,14 +137,13 @@ CallerLineKind ClassifyCallerLine(std::string_view line) {
 WholeNumber ReadWholeNumber(std::string_view text) {
   // Leading blanks and plain digits, the usual field, read directly; up to
   // nine digits always fit.
-  size_t first = 0;
-  while (first < text.size() && text[first] == ' ') ++first;
-  if (first < text.size() && text.size() - first <= 9) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end && *at == ' ') ++at;
+  if (at < end && end - at <= 9) {
     int32_t digits = 0;
-    size_t i = first;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-      digits = digits * 10 + (text[i] - '0');
-    if (i == text.size()) return {digits, true};
+    for (; at < end && IsDigit(*at); ++at) digits = digits * 10 + (*at - '0');
+    if (at == end) return {digits, true};
   }
   int64_t value = 0;
   if (!ParseWholeNumber(text, value) || value < INT32_MIN || value > INT32_MAX) return {0, false};
@@ -208,17 +222,40 @@ std::optional<double> ReadMessagingMinutes(std::string_view line) {
   // Anchored at the "i": the colons of a logoff time come before the mark.
   size_t found = Find(line, "ging:", 1);
   if (found == std::string_view::npos) return std::nullopt;
-  // The 8 characters after it without blanks and letters.
-  SiftedField field = WithoutClasses(line.substr(found + 5, 8), kClassSpace | kClassLetter);
-  RealNumber minutes = ReadRealNumber(field.text());
-  if (!minutes.ok || !(minutes.value > 0)) return std::nullopt;
-  return minutes.value;
+  // The 8 characters after it without blanks and letters, read as
+  // ReadRealNumber reads them, in the same pass: a sign only first, digits
+  // with at most one point. Eight digits are always exact.
+  int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, negative = false, first = true;
+  for (char c : line.substr(found + 5, 8)) {
+    if (kClassTable.classes[static_cast<uint8_t>(c)] & (kClassSpace | kClassLetter)) continue;
+    if (IsDigit(c)) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (first && (c == '+' || c == '-')) {
+      negative = c == '-';
+    } else {
+      return std::nullopt;
+    }
+    first = false;
+  }
+  if (digits == 0) return std::nullopt;
+  double minutes = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  if (negative) minutes = -minutes;
+  if (!(minutes > 0)) return std::nullopt;
+  return minutes;
 }
 
 std::optional<std::string_view> ReadDownloadFileName(std::string_view line) {
-  int blank = PosFrom(6, " ", line);
-  if (blank == 0) return std::nullopt;
-  return Columns(line, 6, blank - 1).substr(0, kMaxFileName);
+  constexpr size_t kNameStart = 5;  // column 6
+  if (line.size() <= kNameStart) return std::nullopt;
+  size_t blank = line.find(' ', kNameStart);
+  if (blank == std::string_view::npos) return std::nullopt;
+  return line.substr(kNameStart, blank - kNameStart).substr(0, kMaxFileName);
 }
 
 std::optional<char> ReadProtocolLetter(std::string_view line) {
@@ -228,9 +265,7 @@ std::optional<char> ReadProtocolLetter(std::string_view line) {
 }
 
 int ProtocolIndex(char letter) {
-  if (letter == '\0') return -1;
-  const char* found = std::strchr(kProtocolLetters, letter);
-  return found == nullptr ? -1 : static_cast<int>(found - kProtocolLetters);
+  return kProtocolTable.index[static_cast<uint8_t>(letter)];
 }
 
 std::optional<int32_t> ReadMessageCount(std::string_view line) {

@@ -120,16 +120,26 @@ void ScanCallerLog(KeldrovaRun& run) {
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
   ShowCursor(false, 0, 0);
 
+  // The counts are kept in locals, out of reach of the calls in the loop,
+  // and the bar is drawn every kProgressEvery lines.
   std::string_view line;
+  int64_t linesRead = 0;
+  uint64_t bytesRead = 0;
+  int untilProgress = kProgressEvery;
   while (ReadTextLineView(reader, line)) {
-    ++run.linesRead;
-    run.bytesRead += line.size() + 2;
-    if (run.linesRead % kProgressEvery == 0) AdvanceProgressBar(bar, run.bytesRead, run.logSize);
+    ++linesRead;
+    bytesRead += line.size() + 2;
+    if (--untilProgress == 0) {
+      untilProgress = kProgressEvery;
+      AdvanceProgressBar(bar, bytesRead, run.logSize);
+    }
     if (line.empty()) continue;
     if (TallyCallerLine(run.tallies, line) == CallerLineKind::Unknown) {
       AppendTextLine(kUnknownListName, line);
     }
   }
+  run.linesRead = linesRead;
+  run.bytesRead = bytesRead;
   FinishProgressBar(bar);
   CloseTextReader(reader);
   SetColors(colours.normalForeground, colours.normalBackground);

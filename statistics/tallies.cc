@@ -1,5 +1,7 @@
 #include "tallies.h"
 
+#include <cstring>
+
 #include "calendar.h"
 #include "format.h"
 
@@ -9,6 +11,17 @@ namespace {
 
 constexpr size_t kStampTextLength = 10;
 constexpr int32_t kSecondsPerHour = 3600;
+
+// Keeps a stamp text; the stamps of a log have one length, so the text is
+// usually overwritten in place.
+void KeepStamp(Text& kept, std::string_view stamp) {
+  constexpr size_t kUsual = 8;  // "mm-dd-yy", "hh:mm:ss"
+  if (stamp.size() == kUsual && kept.size() == kUsual) {
+    std::memcpy(kept.data(), stamp.data(), kUsual);
+  } else {
+    kept.assign(stamp.substr(0, kStampTextLength));
+  }
+}
 
 void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   if (auto minutes = ReadMessagingMinutes(line)) {
@@ -27,8 +40,8 @@ void TallyLogon(CallerTallies& tallies, std::string_view line) {
     ++tallies.unknownEntries;
     return;
   }
-  tallies.lastLogonDate.assign(fields->logonDate.substr(0, kStampTextLength));
-  tallies.logonTime.assign(fields->logonTime.substr(0, kStampTextLength));
+  KeepStamp(tallies.lastLogonDate, fields->logonDate);
+  KeepStamp(tallies.logonTime, fields->logonTime);
   if (fields->logonDate != tallies.weekdayDate || tallies.weekdayDate.empty()) {
     tallies.weekdayDate.assign(fields->logonDate);
     tallies.weekdayOfDate = LogonWeekday(fields->logonDate);
@@ -48,7 +61,7 @@ void TallyLogoff(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
-  tallies.lastLogoffTime.assign(logoff->substr(0, kStampTextLength));
+  KeepStamp(tallies.lastLogoffTime, *logoff);
   TakeMessagingTime(tallies, line);
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);
 }
@@ -70,13 +83,26 @@ void TallyDoor(CallerTallies& tallies, std::string_view line) {
   }
 }
 
+bool IsDigit(char c) {
+  return static_cast<unsigned char>(c - '0') <= 9;
+}
+
 // A two-column field of a time: two digits directly, anything else by the
 // general rule (a leading blank, a sign).
 WholeNumber ReadTwoColumns(std::string_view field) {
-  if (field[0] >= '0' && field[0] <= '9' && field[1] >= '0' && field[1] <= '9') {
+  if (IsDigit(field[0]) && IsDigit(field[1]))
     return {(field[0] - '0') * 10 + (field[1] - '0'), true};
-  }
   return ReadWholeNumber(field);
+}
+
+// The seconds of a time whose parts are not all plain digits, by the
+// general rule for each part; kept out of line, away from the usual stamp.
+[[gnu::noinline]] std::optional<int32_t> ReadOddTime(std::string_view time) {
+  WholeNumber hours = ReadTwoColumns(time.substr(0, 2));
+  WholeNumber minutes = ReadTwoColumns(time.substr(3, 2));
+  WholeNumber seconds = ReadTwoColumns(time.substr(6, 2));
+  if (!hours.ok || !minutes.ok || !seconds.ok) return std::nullopt;
+  return hours.value * kSecondsPerHour + minutes.value * 60 + seconds.value;
 }
 
 // A period stamp from a date and a time text.
@@ -146,11 +172,18 @@ int LogonWeekday(std::string_view logonDate) {
 
 std::optional<int32_t> LogTimeSeconds(std::string_view time, bool logoff) {
   if (time.size() < 8) return std::nullopt;
-  WholeNumber hours = ReadTwoColumns(time.substr(0, 2));
-  WholeNumber minutes = ReadTwoColumns(time.substr(3, 2));
-  WholeNumber seconds = ReadTwoColumns(time.substr(6, 2));
-  if (!hours.ok || !minutes.ok || !seconds.ok) return std::nullopt;
-  int32_t total = hours.value * kSecondsPerHour + minutes.value * 60 + seconds.value;
+  const char* t = time.data();
+  int32_t total;
+  if (IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[3]) && IsDigit(t[4]) && IsDigit(t[6]) &&
+      IsDigit(t[7])) {
+    // Six plain digits, the usual stamp, read directly.
+    total = ((t[0] - '0') * 10 + (t[1] - '0')) * kSecondsPerHour +
+            ((t[3] - '0') * 10 + (t[4] - '0')) * 60 + (t[6] - '0') * 10 + (t[7] - '0');
+  } else {
+    std::optional<int32_t> read = ReadOddTime(time);
+    if (!read) return std::nullopt;
+    total = *read;
+  }
   int32_t last = logoff ? kSecondsPerDay : kSecondsPerDay - 1;
   if (total < 0 || total > last) return std::nullopt;
   return total;
@@ -171,11 +204,16 @@ void SpreadCall(CallerTallies& tallies, std::string_view logonTime, std::string_
     tallies.hourSeconds[h1] += length;
     return;
   }
-  if (h2 < kHours) tallies.hourSeconds[h2] += *off - kSecondsPerHour * h2;
-  for (int h = (h1 + 1) % kHours; h != h2 % kHours; h = (h + 1) % kHours) {
-    tallies.hourSeconds[h] += kSecondsPerHour;
-  }
+  // The part hours at both ends, and the whole hours between them, which
+  // run on past midnight into the early hours when the call ends there.
   tallies.hourSeconds[h1] += kSecondsPerHour * (h1 + 1) - *on;
+  if (h2 < kHours) tallies.hourSeconds[h2] += *off - kSecondsPerHour * h2;
+  if (h2 > h1) {
+    for (int h = h1 + 1; h < h2; ++h) tallies.hourSeconds[h] += kSecondsPerHour;
+  } else {
+    for (int h = h1 + 1; h < kHours; ++h) tallies.hourSeconds[h] += kSecondsPerHour;
+    for (int h = 0; h < h2; ++h) tallies.hourSeconds[h] += kSecondsPerHour;
+  }
 }
 
 CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view line) {
