@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "text.h"
 
 namespace quorin {
@@ -67,6 +71,48 @@ inline bool ReadTextLineView(TextReader& reader, std::string_view& line) {
     }
   }
   return ReadTextLineViewRest(reader, line);
+}
+// The first CR in [at, end), or null: 16 bytes a compare where SSE2 is at
+// hand (never reading past end), memchr for the rest.
+inline const char* FindCarriageReturn(const char* at, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - at >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    if (mask != 0) return at + __builtin_ctz(mask);
+    at += 16;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
+}
+// Hands every line left to handle(std::string_view), each as
+// ReadTextLineView gives it, to the end of the file. The lines of a fill are
+// found with one search each and the position kept in locals meanwhile, so
+// handle must not use the reader. For the big logs.
+template <typename Handle>
+void ForEachTextLineView(TextReader& reader, Handle&& handle) {
+  std::string_view line;
+  for (;;) {
+    if (!reader.skipLf) {
+      const char* base = reader.buffer.data();
+      const char* at = base + reader.position;
+      const char* end = base + reader.filled;
+      uint64_t count = 0;
+      for (;;) {
+        const char* cr = FindCarriageReturn(at, end);
+        if (cr == nullptr || cr + 1 >= end) break;
+        size_t length = static_cast<size_t>(cr - at);
+        handle(std::string_view(at, length < kMaxText ? length : kMaxText));
+        at = cr + (cr[1] == '\n' ? 2 : 1);
+        ++count;
+      }
+      reader.position = static_cast<size_t>(at - base);
+      reader.lines += count;
+    }
+    if (!ReadTextLineViewRest(reader, line)) return;
+    handle(line);
+  }
 }
 bool TextReaderAtEnd(TextReader& reader);
 void CloseTextReader(TextReader& reader);

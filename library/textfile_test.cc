@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-enum class ReadMode { Cut, Whole, View };
+enum class ReadMode { Cut, Whole, View, Each };
 
 Lines ReadAll(const std::string& path, size_t bufferSize, ReadMode mode) {
   TextReader reader;
@@ -20,7 +20,10 @@ Lines ReadAll(const std::string& path, size_t bufferSize, ReadMode mode) {
   Lines lines;
   std::string line;
   std::string_view view;
-  for (;;) {
+  if (mode == ReadMode::Each) {
+    ForEachTextLineView(reader, [&](std::string_view each) { lines.emplace_back(each); });
+  }
+  while (mode != ReadMode::Each) {
     bool read = false;
     switch (mode) {
       case ReadMode::Cut:
@@ -30,6 +33,7 @@ Lines ReadAll(const std::string& path, size_t bufferSize, ReadMode mode) {
         read = ReadWholeTextLine(reader, line);
         break;
       case ReadMode::View:
+      case ReadMode::Each:
         read = ReadTextLineView(reader, view);
         line = view;
         break;
@@ -113,6 +117,40 @@ TEST(TextReaderView, SameLinesAsReadTextLine) {
   }
 }
 
+TEST(TextReaderEach, SameLinesAsReadTextLine) {
+  quorin_test::ScratchDir dir;
+  for (const ReadCase& c : LineEndCases()) {
+    quorin_test::WriteFile(dir / "T.TXT", c.bytes);
+    for (size_t bufferSize : {1, 2, 3, 5, 17, 64, 65535}) {
+      EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Each), c.expected)
+          << c.name << ", buffer " << bufferSize;
+    }
+  }
+}
+
+TEST(TextReaderEach, GoesOnWhereALineReadLeftOff) {
+  // Lines longer than a 16-byte compare, with the CR at every offset of one.
+  quorin_test::ScratchDir dir;
+  std::string bytes = "first\r";
+  Lines expected;
+  for (int length = 0; length < 40; ++length) {
+    std::string body(static_cast<size_t>(length), static_cast<char>('a' + length % 26));
+    bytes += body + (length % 2 ? "\r" : "\r\n");
+    expected.push_back(body);
+  }
+  quorin_test::WriteFile(dir / "T.TXT", "\n" + bytes);
+  TextReader reader;
+  ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", 100));
+  std::string line;
+  ASSERT_TRUE(ReadTextLine(reader, line));
+  EXPECT_EQ(line, "\nfirst");
+  Lines rest;
+  ForEachTextLineView(reader, [&](std::string_view each) { rest.emplace_back(each); });
+  EXPECT_EQ(rest, expected);
+  EXPECT_EQ(reader.lines, expected.size() + 1);
+  EXPECT_TRUE(TextReaderAtEnd(reader));
+}
+
 TEST(TextReaderView, LongLinesAndLinesOverBufferBorders) {
   quorin_test::ScratchDir dir;
   // Lines of every length from 0 to 300 with all three line ends, so that
@@ -134,6 +172,7 @@ TEST(TextReaderView, LongLinesAndLinesOverBufferBorders) {
   quorin_test::WriteFile(dir / "T.TXT", bytes);
   for (size_t bufferSize : {1, 2, 7, 254, 255, 256, 257, 1000, 65535}) {
     EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::View), expected) << bufferSize;
+    EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Each), expected) << bufferSize;
     EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Cut), expected) << bufferSize;
   }
 }

@@ -120,24 +120,23 @@ void ScanCallerLog(KeldrovaRun& run) {
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
   ShowCursor(false, 0, 0);
 
-  // The counts are kept in locals, out of reach of the calls in the loop,
+  // The counts are kept in locals, out of reach of the calls for each line,
   // and the bar is drawn every kProgressEvery lines.
-  std::string_view line;
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;
   int untilProgress = kProgressEvery;
-  while (ReadTextLineView(reader, line)) {
+  ForEachTextLineView(reader, [&](std::string_view line) {
     ++linesRead;
     bytesRead += line.size() + 2;
     if (--untilProgress == 0) {
       untilProgress = kProgressEvery;
       AdvanceProgressBar(bar, bytesRead, run.logSize);
     }
-    if (line.empty()) continue;
+    if (line.empty()) return;
     if (TallyCallerLine(run.tallies, line) == CallerLineKind::Unknown) {
       AppendTextLine(kUnknownListName, line);
     }
-  }
+  });
   run.linesRead = linesRead;
   run.bytesRead = bytesRead;
   FinishProgressBar(bar);
