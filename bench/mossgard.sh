@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times MOSSGARD on a caller log of about 200 MB, with and without an age
-# window, against copying the file and a grep -v of its remark lines.
+# window, against copying the file and a grep -v of its remark lines. Runs
+# are in the steady state of a nightly job: last run's backup is there, so
+# MOSSGARD replaces it, and the copy is timed over an existing file too.
 # Usage: bench/mossgard.sh [BUILD_DIR] [CALLERS_FILE]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 if [ -n "${2:-}" ]; then cp "$2" "$work/pristine"; else "$here/make-callers" "$work/pristine" 200; fi
 mkdir "$work/host"
 for i in $(seq 1 120); do
-  case $i in 14) echo 7 ;; 15) echo 1 ;; 116) echo 4 ;; 117) echo 15 ;; *) echo 0 ;; esac
+  case $i in 14) echo 7 ;; 15) echo 1 ;; 30) echo ;; 116) echo 4 ;; 117) echo 15 ;; *) echo 0 ;; esac
 done | sed 's/$/\r/' > "$work/host/KARDUN.CFG"
 # The remark lines: third byte 0x9D.
 remark=$(printf '^..\x9D')
@@ -28,17 +30,25 @@ seconds() {  # runs "$@" and prints its wall time in seconds
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print a / b }'; }
 
-cp "$work/pristine" "$work/host/CALLERS"
+prepare() {  # the log as the host left it, and last run's backup beside it
+  cp "$work/pristine" "$work/host/CALLERS"
+  cp "$work/pristine" "$work/host/CALLERS.BAK"
+  sync
+}
+
+t_cp_new=$(seconds cp "$work/pristine" "$work/copy")
 sync
 t_cp=$(seconds cp "$work/pristine" "$work/copy")
 t_grep=$(LC_ALL=C seconds grep -a -v "$remark" "$work/pristine")
+prepare
 t_plain=$(cd "$work/host" && seconds "$mossgard")
-cp "$work/pristine" "$work/host/CALLERS"
+prepare
 t_window=$(cd "$work/host" && seconds "$mossgard" 30)
 
 size=$(stat -c %s "$work/pristine")
 printf 'caller log: %d bytes\n' "$size"
-printf 'cp:                 %6.2f s\n' "$t_cp"
+printf 'cp to a new file:   %6.2f s\n' "$t_cp_new"
+printf 'cp over a copy:     %6.2f s\n' "$t_cp"
 printf 'grep -v remarks:    %6.2f s\n' "$t_grep"
 printf 'mossgard:           %6.2f s   %.2f x cp   %.2f x grep\n' "$t_plain" "$(ratio "$t_plain" "$t_cp")" "$(ratio "$t_plain" "$t_grep")"
 printf 'mossgard 30 days:   %6.2f s   %.2f x cp   %.2f x grep\n' "$t_window" "$(ratio "$t_window" "$t_cp")" "$(ratio "$t_window" "$t_grep")"
