@@ -1,5 +1,6 @@
 #include "caller_log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -78,33 +79,6 @@ bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') <= 9;
 }
 
-// The event codes of the third column and the kinds they stand for.
-struct EventCode {
-  uint8_t code;
-  CallerLineKind kind;
-};
-constexpr EventCode kEventCodes[] = {
-    {0x80, CallerLineKind::Ignored},        {0x90, CallerLineKind::ErrorCorrected},
-    {kRemarkCode, CallerLineKind::Remark},  {0xDB, CallerLineKind::InputTimeout},
-    {0xDC, CallerLineKind::IllegalAttempt}, {0xDD, CallerLineKind::CarrierLost},
-    {0xDE, CallerLineKind::Download},       {0xDF, CallerLineKind::Upload},
-    {0xE0, CallerLineKind::ErrorLogged},    {0xE1, CallerLineKind::NewCaller},
-    {0xE2, CallerLineKind::MessageLeft},    {0xE3, CallerLineKind::Beeped},
-    {0xE4, CallerLineKind::Logoff},         {0xE5, CallerLineKind::MissingDownload},
-    {0xE7, CallerLineKind::DoorOpened},     {0xE8, CallerLineKind::BulletinRead},
-    {0xF7, CallerLineKind::RejectedSpeed},
-};
-
-// The kind of every byte in the third column, built once.
-struct EventTable {
-  CallerLineKind kinds[256];
-  constexpr EventTable() : kinds() {
-    for (auto& kind : kinds) kind = CallerLineKind::Unknown;
-    for (const auto& event : kEventCodes) kinds[event.code] = event.kind;
-  }
-};
-constexpr EventTable kEventTable;
-
 // The protocol index of every letter, built once.
 struct ProtocolTable {
   int8_t index[256];
@@ -126,13 +100,6 @@ constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1
                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 }  // namespace
-
-CallerLineKind ClassifyCallerLine(std::string_view line) {
-  if (line.empty()) return CallerLineKind::Empty;
-  if (static_cast<uint8_t>(line[0]) > 0x20) return CallerLineKind::Logon;
-  if (line.size() < 3) return CallerLineKind::Unknown;
-  return kEventTable.kinds[static_cast<uint8_t>(line[2])];
-}
 
 WholeNumber ReadWholeNumber(std::string_view text) {
   // Leading blanks and plain digits, the usual field, read directly; up to
@@ -203,11 +170,21 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line) {
   fields.logonDate = Columns(line, p - 8, p - 1);
   fields.logonTime = Columns(line, p + 3, p + 10);
   if (fields.logonTime == "24:00:00") fields.logonTime = kMidnight;
+  // The speed field up to its first comma. The classes compare the 16-bit
+  // pattern of the speed; the number rule skips the leading blanks. Blanks
+  // and digits up to the comma or the field's end, the usual field, are read
+  // in one pass; anything else goes to the full rule.
   std::string_view speedField = Columns(line, p + 12, p + 17);
-  speedField = speedField.substr(0, speedField.find(','));
-  // The classes compare the 16-bit pattern of the speed; the number rule
-  // skips the leading blanks.
-  fields.speed = static_cast<int16_t>(ReadWholeNumber(speedField).value);
+  const char* at = speedField.data();
+  const char* end = at + speedField.size();
+  while (at < end && *at == ' ') ++at;
+  const char* digitsStart = at;
+  int32_t digits = 0;
+  for (; at < end && IsDigit(*at); ++at) digits = digits * 10 + (*at - '0');
+  if (at == digitsStart || (at < end && *at != ',')) {
+    digits = ReadWholeNumber(speedField.substr(0, speedField.find(','))).value;
+  }
+  fields.speed = static_cast<int16_t>(digits);
   fields.ansi = HasAnsiMarker(line);
   return fields;
 }
@@ -225,17 +202,24 @@ std::optional<double> ReadMessagingMinutes(std::string_view line) {
   // The 8 characters after it without blanks and letters, read as
   // ReadRealNumber reads them, in the same pass: a sign only first, digits
   // with at most one point. Eight digits are always exact.
+  // Digits, blanks and the point, the usual characters, are tested first.
   int64_t mantissa = 0;
   int digits = 0, decimals = 0;
   bool point = false, negative = false, first = true;
-  for (char c : line.substr(found + 5, 8)) {
-    if (kClassTable.classes[static_cast<uint8_t>(c)] & (kClassSpace | kClassLetter)) continue;
+  const char* at = line.data() + found + 5;
+  const char* end = at + std::min<size_t>(8, line.size() - (found + 5));
+  for (; at < end; ++at) {
+    char c = *at;
     if (IsDigit(c)) {
       mantissa = mantissa * 10 + (c - '0');
       ++digits;
       decimals += point;
+    } else if (c == ' ') {
+      continue;
     } else if (c == '.' && !point) {
       point = true;
+    } else if (kClassTable.classes[static_cast<uint8_t>(c)] & kClassLetter) {
+      continue;
     } else if (first && (c == '+' || c == '-')) {
       negative = c == '-';
     } else {

@@ -40,10 +40,43 @@ enum class CallerLineKind {
   Unknown,
 };
 
+// The event codes of the third column and the kinds they stand for.
+struct EventCode {
+  uint8_t code;
+  CallerLineKind kind;
+};
+inline constexpr EventCode kEventCodes[] = {
+    {0x80, CallerLineKind::Ignored},        {0x90, CallerLineKind::ErrorCorrected},
+    {kRemarkCode, CallerLineKind::Remark},  {0xDB, CallerLineKind::InputTimeout},
+    {0xDC, CallerLineKind::IllegalAttempt}, {0xDD, CallerLineKind::CarrierLost},
+    {0xDE, CallerLineKind::Download},       {0xDF, CallerLineKind::Upload},
+    {0xE0, CallerLineKind::ErrorLogged},    {0xE1, CallerLineKind::NewCaller},
+    {0xE2, CallerLineKind::MessageLeft},    {0xE3, CallerLineKind::Beeped},
+    {0xE4, CallerLineKind::Logoff},         {0xE5, CallerLineKind::MissingDownload},
+    {0xE7, CallerLineKind::DoorOpened},     {0xE8, CallerLineKind::BulletinRead},
+    {0xF7, CallerLineKind::RejectedSpeed},
+};
+
+// The kind of every byte in the third column, built once.
+struct EventTable {
+  CallerLineKind kinds[256];
+  constexpr EventTable() : kinds() {
+    for (auto& kind : kinds) kind = CallerLineKind::Unknown;
+    for (const auto& event : kEventCodes) kinds[event.code] = event.kind;
+  }
+};
+inline constexpr EventTable kEventTable;
+
 // Empty; Logon when the first character is above a blank; otherwise an event
 // line decided by its third character. An event line of one or two
-// characters has no event code and is Unknown.
-CallerLineKind ClassifyCallerLine(std::string_view line);
+// characters has no event code and is Unknown. Inline: it runs for every
+// line of the log.
+inline CallerLineKind ClassifyCallerLine(std::string_view line) {
+  if (line.empty()) return CallerLineKind::Empty;
+  if (static_cast<uint8_t>(line[0]) > 0x20) return CallerLineKind::Logon;
+  if (line.size() < 3) return CallerLineKind::Unknown;
+  return kEventTable.kinds[static_cast<uint8_t>(line[2])];
+}
 
 // A whole number read like a settings Number line (leading blanks, optional
 // sign, digits running to the end of the text); 0 and not ok otherwise, also

@@ -12,15 +12,26 @@ namespace {
 constexpr size_t kStampTextLength = 10;
 constexpr int32_t kSecondsPerHour = 3600;
 
+[[gnu::noinline]] void KeepOddStamp(Text& kept, std::string_view stamp) {
+  kept.assign(stamp.substr(0, kStampTextLength));
+}
+
 // Keeps a stamp text; the stamps of a log have one length, so the text is
 // usually overwritten in place.
-void KeepStamp(Text& kept, std::string_view stamp) {
+inline void KeepStamp(Text& kept, std::string_view stamp) {
   constexpr size_t kUsual = 8;  // "mm-dd-yy", "hh:mm:ss"
   if (stamp.size() == kUsual && kept.size() == kUsual) {
     std::memcpy(kept.data(), stamp.data(), kUsual);
   } else {
-    kept.assign(stamp.substr(0, kStampTextLength));
+    KeepOddStamp(kept, stamp);
   }
+}
+
+// Equal texts; the usual stamps of 8 characters compared at once.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() == 8) return std::memcmp(a.data(), b.data(), 8) == 0;
+  return a == b;
 }
 
 void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
@@ -30,7 +41,7 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   }
 }
 
-void TallyLogon(CallerTallies& tallies, std::string_view line) {
+[[gnu::noinline]] void TallyLogon(CallerTallies& tallies, std::string_view line) {
   // A call still open had no logoff: it is dropped from the time tables.
   tallies.callOpen = false;
   ++tallies.totalCallers;
@@ -42,7 +53,7 @@ void TallyLogon(CallerTallies& tallies, std::string_view line) {
   }
   KeepStamp(tallies.lastLogonDate, fields->logonDate);
   KeepStamp(tallies.logonTime, fields->logonTime);
-  if (fields->logonDate != tallies.weekdayDate || tallies.weekdayDate.empty()) {
+  if (!SameText(fields->logonDate, tallies.weekdayDate) || tallies.weekdayDate.empty()) {
     tallies.weekdayDate.assign(fields->logonDate);
     tallies.weekdayOfDate = LogonWeekday(fields->logonDate);
   }
@@ -57,7 +68,7 @@ void TallyLogon(CallerTallies& tallies, std::string_view line) {
   if (speedClass >= 0) ++tallies.speedCount[speedClass];
 }
 
-void TallyLogoff(CallerTallies& tallies, std::string_view line) {
+[[gnu::noinline]] void TallyLogoff(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
@@ -66,7 +77,7 @@ void TallyLogoff(CallerTallies& tallies, std::string_view line) {
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);
 }
 
-void TallyDownload(CallerTallies& tallies, std::string_view line) {
+[[gnu::noinline]] void TallyDownload(CallerTallies& tallies, std::string_view line) {
   if (ReadDownloadFileName(line)) ++tallies.downloads;
   if (auto letter = ReadProtocolLetter(line)) {
     int protocol = ProtocolIndex(*letter);
@@ -74,7 +85,7 @@ void TallyDownload(CallerTallies& tallies, std::string_view line) {
   }
 }
 
-void TallyDoor(CallerTallies& tallies, std::string_view line) {
+[[gnu::noinline]] void TallyDoor(CallerTallies& tallies, std::string_view line) {
   ++tallies.doorsOpened;
   TakeMessagingTime(tallies, line);
   if (auto door = ReadDoorNumber(line)) {
