@@ -93,6 +93,13 @@ constexpr ProtocolTable kProtocolTable;
 constexpr char kStampMark[] = " @ ";
 constexpr std::string_view kMidnight = "00:00:00";
 
+// The length characters from index start, as far as the line has them, as
+// Columns gives them; the fields after a stamp mark.
+std::string_view FieldFrom(std::string_view line, size_t start, size_t length) {
+  if (start >= line.size()) return {};
+  return std::string_view(line.data() + start, std::min(length, line.size() - start));
+}
+
 // Up to 15 digits a decimal number is its digits over a power of ten, both
 // exact in a double.
 constexpr int kExactDigits = 15;
@@ -164,17 +171,20 @@ int LogonStampColumn(std::string_view line) {
 }
 
 std::optional<LogonFields> ParseLogonLine(std::string_view line) {
-  int p = LogonStampColumn(line);
-  if (p == 0) return std::nullopt;
+  size_t found = Find(line, kStampMark, 1);
+  if (found == std::string_view::npos) return std::nullopt;
   LogonFields fields;
-  fields.logonDate = Columns(line, p - 8, p - 1);
-  fields.logonTime = Columns(line, p + 3, p + 10);
+  // The 8 columns before the mark, as far as the line has them.
+  size_t dateLength = found < 8 ? found : 8;
+  if (dateLength > 0)
+    fields.logonDate = std::string_view(line.data() + found - dateLength, dateLength);
+  fields.logonTime = FieldFrom(line, found + 3, 8);
   if (fields.logonTime == "24:00:00") fields.logonTime = kMidnight;
   // The speed field up to its first comma. The classes compare the 16-bit
   // pattern of the speed; the number rule skips the leading blanks. Blanks
   // and digits up to the comma or the field's end, the usual field, are read
   // in one pass; anything else goes to the full rule.
-  std::string_view speedField = Columns(line, p + 12, p + 17);
+  std::string_view speedField = FieldFrom(line, found + 12, 6);
   const char* at = speedField.data();
   const char* end = at + speedField.size();
   while (at < end && *at == ' ') ++at;
@@ -190,9 +200,9 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line) {
 }
 
 std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
-  int p = LogonStampColumn(line);
-  if (p == 0) return std::nullopt;
-  return Columns(line, p + 3, p + 10);
+  size_t found = Find(line, kStampMark, 1);
+  if (found == std::string_view::npos) return std::nullopt;
+  return FieldFrom(line, found + 3, 8);
 }
 
 std::optional<double> ReadMessagingMinutes(std::string_view line) {

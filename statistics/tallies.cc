@@ -41,7 +41,9 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   }
 }
 
-[[gnu::noinline]] void TallyLogon(CallerTallies& tallies, std::string_view line) {
+}  // namespace
+
+void TallyLogonLine(CallerTallies& tallies, std::string_view line) {
   // A call still open had no logoff: it is dropped from the time tables.
   tallies.callOpen = false;
   ++tallies.totalCallers;
@@ -68,7 +70,7 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   if (speedClass >= 0) ++tallies.speedCount[speedClass];
 }
 
-[[gnu::noinline]] void TallyLogoff(CallerTallies& tallies, std::string_view line) {
+void TallyLogoffLine(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
@@ -77,7 +79,7 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);
 }
 
-[[gnu::noinline]] void TallyDownload(CallerTallies& tallies, std::string_view line) {
+void TallyDownloadLine(CallerTallies& tallies, std::string_view line) {
   if (ReadDownloadFileName(line)) ++tallies.downloads;
   if (auto letter = ReadProtocolLetter(line)) {
     int protocol = ProtocolIndex(*letter);
@@ -85,7 +87,7 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
   }
 }
 
-[[gnu::noinline]] void TallyDoor(CallerTallies& tallies, std::string_view line) {
+void TallyDoorLine(CallerTallies& tallies, std::string_view line) {
   ++tallies.doorsOpened;
   TakeMessagingTime(tallies, line);
   if (auto door = ReadDoorNumber(line)) {
@@ -93,6 +95,8 @@ void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
     if (*door > tallies.highestDoor) tallies.highestDoor = *door;
   }
 }
+
+namespace {
 
 bool IsDigit(char c) {
   return static_cast<unsigned char>(c - '0') <= 9;
@@ -227,75 +231,21 @@ void SpreadCall(CallerTallies& tallies, std::string_view logonTime, std::string_
   }
 }
 
-CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view line) {
-  CallerLineKind kind = ClassifyCallerLine(line);
-  switch (kind) {
-    case CallerLineKind::Empty:
-    case CallerLineKind::Ignored:
-      break;
-    case CallerLineKind::Logon:
-      TallyLogon(tallies, line);
-      break;
-    case CallerLineKind::Logoff:
-      if (tallies.callOpen) TallyLogoff(tallies, line);
-      break;
-    case CallerLineKind::CarrierLost:
-      ++tallies.carrierLosses;
-      if (tallies.callOpen) TallyLogoff(tallies, line);
-      break;
-    case CallerLineKind::Download:
-      TallyDownload(tallies, line);
-      break;
-    case CallerLineKind::MessageLeft:
-      if (auto count = ReadMessageCount(line)) tallies.messagesLeft += *count;
-      break;
-    case CallerLineKind::DoorOpened:
-      TallyDoor(tallies, line);
-      break;
-    case CallerLineKind::BulletinRead:
-      if (auto bulletin = ReadBulletinNumber(line)) {
-        ++tallies.bulletinTotal;
-        ++tallies.bulletinReads[*bulletin];
-      }
-      break;
-    case CallerLineKind::RejectedSpeed: {
-      ++tallies.totalCallers;
-      int speedClass = SpeedClassOfRejection(ReadRejectedSpeed(line).value);
-      if (speedClass >= 0) --tallies.speedCount[speedClass];
-      break;
-    }
-    case CallerLineKind::Remark:
-      ++tallies.remarks;
-      break;
-    case CallerLineKind::ErrorCorrected:
-      ++tallies.errorCorrectedCalls;
-      break;
-    case CallerLineKind::NewCaller:
-      ++tallies.newCallers;
-      break;
-    case CallerLineKind::Beeped:
-      ++tallies.beeps;
-      break;
-    case CallerLineKind::ErrorLogged:
-      ++tallies.errors;
-      break;
-    case CallerLineKind::IllegalAttempt:
-      ++tallies.illegalAttempts;
-      break;
-    case CallerLineKind::InputTimeout:
-      ++tallies.inputTimeouts;
-      break;
-    case CallerLineKind::Upload:
-      ++tallies.uploads;
-      break;
-    case CallerLineKind::MissingDownload:
-      ++tallies.missingDownloads;
-      break;
-    case CallerLineKind::Unknown:
-      ++tallies.unknownEntries;
-      break;
+void TallyMessageLine(CallerTallies& tallies, std::string_view line) {
+  if (auto count = ReadMessageCount(line)) tallies.messagesLeft += *count;
+}
+
+void TallyBulletinLine(CallerTallies& tallies, std::string_view line) {
+  if (auto bulletin = ReadBulletinNumber(line)) {
+    ++tallies.bulletinTotal;
+    ++tallies.bulletinReads[*bulletin];
   }
-  return kind;
+}
+
+void TallyRejectedSpeedLine(CallerTallies& tallies, std::string_view line) {
+  ++tallies.totalCallers;
+  int speedClass = SpeedClassOfRejection(ReadRejectedSpeed(line).value);
+  if (speedClass >= 0) --tallies.speedCount[speedClass];
 }
 
 void FinishTallies(CallerTallies& tallies) {

@@ -100,9 +100,84 @@ std::optional<int32_t> LogTimeSeconds(std::string_view time, bool logoff);
 void SpreadCall(CallerTallies& tallies, std::string_view logonTime, std::string_view logoffTime,
                 int weekday);
 
+// The lines of the kinds with fields, each added by its own function
+// (TallyCallerLine picks them; Logoff and CarrierLost lines go to
+// TallyLogoffLine only while a call is open).
+void TallyLogonLine(CallerTallies& tallies, std::string_view line);
+void TallyLogoffLine(CallerTallies& tallies, std::string_view line);
+void TallyDownloadLine(CallerTallies& tallies, std::string_view line);
+void TallyMessageLine(CallerTallies& tallies, std::string_view line);
+void TallyDoorLine(CallerTallies& tallies, std::string_view line);
+void TallyBulletinLine(CallerTallies& tallies, std::string_view line);
+void TallyRejectedSpeedLine(CallerTallies& tallies, std::string_view line);
+
 // Adds one line of the log; gives its kind (the caller writes Unknown lines
-// to the unknown-entries list).
-CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view line);
+// to the unknown-entries list). Inline: it runs for every line, and most
+// kinds are only counted.
+inline CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view line) {
+  CallerLineKind kind = ClassifyCallerLine(line);
+  switch (kind) {
+    case CallerLineKind::Empty:
+    case CallerLineKind::Ignored:
+      break;
+    case CallerLineKind::Logon:
+      TallyLogonLine(tallies, line);
+      break;
+    case CallerLineKind::Logoff:
+      if (tallies.callOpen) TallyLogoffLine(tallies, line);
+      break;
+    case CallerLineKind::CarrierLost:
+      ++tallies.carrierLosses;
+      if (tallies.callOpen) TallyLogoffLine(tallies, line);
+      break;
+    case CallerLineKind::Download:
+      TallyDownloadLine(tallies, line);
+      break;
+    case CallerLineKind::MessageLeft:
+      TallyMessageLine(tallies, line);
+      break;
+    case CallerLineKind::DoorOpened:
+      TallyDoorLine(tallies, line);
+      break;
+    case CallerLineKind::BulletinRead:
+      TallyBulletinLine(tallies, line);
+      break;
+    case CallerLineKind::RejectedSpeed:
+      TallyRejectedSpeedLine(tallies, line);
+      break;
+    case CallerLineKind::Remark:
+      ++tallies.remarks;
+      break;
+    case CallerLineKind::ErrorCorrected:
+      ++tallies.errorCorrectedCalls;
+      break;
+    case CallerLineKind::NewCaller:
+      ++tallies.newCallers;
+      break;
+    case CallerLineKind::Beeped:
+      ++tallies.beeps;
+      break;
+    case CallerLineKind::ErrorLogged:
+      ++tallies.errors;
+      break;
+    case CallerLineKind::IllegalAttempt:
+      ++tallies.illegalAttempts;
+      break;
+    case CallerLineKind::InputTimeout:
+      ++tallies.inputTimeouts;
+      break;
+    case CallerLineKind::Upload:
+      ++tallies.uploads;
+      break;
+    case CallerLineKind::MissingDownload:
+      ++tallies.missingDownloads;
+      break;
+    case CallerLineKind::Unknown:
+      ++tallies.unknownEntries;
+      break;
+  }
+  return kind;
+}
 
 // Works out the period from the oldest call (last logon date, last logoff
 // time) to the newest (first logon date and time). A last logoff of
