@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kStampTextLength = 10;
 constexpr int32_t kSecondsPerHour = 3600;
 
+// A stamp of another length, kept out of line, away from the usual stamp.
 [[gnu::noinline]] void KeepOddStamp(Text& kept, std::string_view stamp) {
   kept.assign(stamp.substr(0, kStampTextLength));
 }
