@@ -60,6 +60,18 @@ std::string TopTenRecord(const std::string& key, uint16_t first, uint16_t second
   return record;
 }
 
+// The records of the standard host's files downloaded twice, in list order
+// (ties by name): the start of every TOPTEN.IND the standard host gives.
+std::string TwiceDownloadedRecords() {
+  return TopTenRecord("ALPHA    ARC", 1, 101, 2, 93, 1, 5) +
+         TopTenRecord("BETA     ARC", 2, 102, 2, 93, 1, 5) +
+         TopTenRecord("CHI      LZH", 3, 103, 2, 93, 1, 5) +
+         TopTenRecord("DELTA    ZIP", 4, 0xBEEF, 2, 93, 1, 5) +
+         TopTenRecord("GAME     ZIP", 5, 105, 2, 93, 1, 5) +
+         TopTenRecord("README      ", 7, 107, 2, 93, 1, 5) +
+         TopTenRecord("ZETA     TXT", 0x1234, 108, 2, 93, 1, 5);
+}
+
 struct Host {
   ScratchDir dir;
   std::string indexPrefix = "IDX\\";
@@ -142,13 +154,7 @@ TEST(Solbrane, ListsTheCountedFiles) {
 
   // Counts 2 and up, ties by name; GONE.ZIP has no DIR.IND record; ONCE.ZIP
   // is below the threshold.
-  std::string expected = TopTenRecord("ALPHA    ARC", 1, 101, 2, 93, 1, 5) +
-                         TopTenRecord("BETA     ARC", 2, 102, 2, 93, 1, 5) +
-                         TopTenRecord("CHI      LZH", 3, 103, 2, 93, 1, 5) +
-                         TopTenRecord("DELTA    ZIP", 4, 0xBEEF, 2, 93, 1, 5) +
-                         TopTenRecord("GAME     ZIP", 5, 105, 2, 93, 1, 5) +
-                         TopTenRecord("README      ", 7, 107, 2, 93, 1, 5) +
-                         TopTenRecord("ZETA     TXT", 0x1234, 108, 2, 93, 1, 5);
+  std::string expected = TwiceDownloadedRecords();
   EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), expected);
   EXPECT_EQ(ReadFile(host.dir / "OUT/TOPTEN.IND"), expected);
 
@@ -184,14 +190,8 @@ TEST(Solbrane, FewerFieldsListEverythingFoundWithoutMasks) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   // Threshold 0 lists ONCE.ZIP too; no mask list, so nothing is free; the
   // empty field 3 puts SOLBRANE.TXT and the second TOPTEN.IND here.
-  std::string expected = TopTenRecord("ALPHA    ARC", 1, 101, 2, 93, 1, 5) +
-                         TopTenRecord("BETA     ARC", 2, 102, 2, 93, 1, 5) +
-                         TopTenRecord("CHI      LZH", 3, 103, 2, 93, 1, 5) +
-                         TopTenRecord("DELTA    ZIP", 4, 0xBEEF, 2, 93, 1, 5) +
-                         TopTenRecord("GAME     ZIP", 5, 105, 2, 93, 1, 5) +
-                         TopTenRecord("README      ", 7, 107, 2, 93, 1, 5) +
-                         TopTenRecord("ZETA     TXT", 0x1234, 108, 2, 93, 1, 5) +
-                         TopTenRecord("ONCE     ZIP", 6, 106, 1, 93, 1, 5);
+  std::string expected =
+      TwiceDownloadedRecords() + TopTenRecord("ONCE     ZIP", 6, 106, 1, 93, 1, 5);
   EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), expected);
   EXPECT_EQ(ReadFile(host.dir / "TOPTEN.IND"), expected);
   EXPECT_EQ(
