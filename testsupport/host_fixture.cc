@@ -1,10 +1,16 @@
 #include "host_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -121,8 +127,12 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
   }
   for (const auto& [k, v] : options.env) env[k] = v;
-  if (!options.fakeTime.empty()) {
-    // libfaketime is preloaded ahead of the sanitizer runtime; let it start.
+  if (!options.preload.empty()) {
+    std::string& preload = env["LD_PRELOAD"];
+    preload = preload.empty() ? options.preload : options.preload + ":" + preload;
+  }
+  if (!options.fakeTime.empty() || !options.preload.empty()) {
+    // A preloaded library comes ahead of the sanitizer runtime; let it start.
     std::string& asan = env["ASAN_OPTIONS"];
     asan += asan.empty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
   }
@@ -135,6 +145,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    setpgid(0, 0);  // its own group, so a hung run is killed with its children
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -157,7 +168,22 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   close(out[1]);
   close(err[1]);
 
+  setpgid(pid, pid);
   RunResult result;
+  // Kills the run's process group at the time limit, so a hang fails the
+  // test instead of blocking it.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    while (!finished) {
+      if (options.timeoutSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+        result.timedOut = true;
+        kill(-pid, SIGKILL);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   std::thread outReader(Drain, out[0], std::ref(result.out));
   std::thread errReader(Drain, err[0], std::ref(result.err));
   signal(SIGPIPE, SIG_IGN);
@@ -176,6 +202,8 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  finished = true;
+  watchdog.join();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -197,6 +225,44 @@ std::vector<std::vector<std::string>> Snapshots(const std::string& out) {
     }
   }
   return screens;
+}
+
+void WriteExecutable(const std::string& path, const std::string& text) {
+  WriteFile(path, text);
+  if (chmod(path.c_str(), 0755) != 0) throw std::runtime_error("cannot chmod " + path);
+}
+
+std::string FaultShimPath() {
+#ifdef QUORIN_FAULT_SHIM
+  return QUORIN_FAULT_SHIM;
+#else
+  return "";
+#endif
+}
+
+TmpfsMount::TmpfsMount(const std::string& where, size_t bytes) : path(where), bytes_(bytes) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+  std::string data = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (mount("tmpfs", path.c_str(), "tmpfs", 0, data.c_str()) == 0) {
+    mounted = true;
+  } else {
+    error = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+  }
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (mounted) umount2(path.c_str(), MNT_DETACH);
+}
+
+bool TmpfsMount::MakeReadOnly() {
+  std::string data = "size=" + std::to_string(bytes_);
+  if (!mounted) return false;
+  if (mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, data.c_str()) != 0) {
+    error = std::string("cannot remount read-only: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 std::vector<std::string> LastScreen(const std::string& out) {

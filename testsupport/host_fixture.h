@@ -39,9 +39,10 @@ std::string CrLf(const std::vector<std::string>& lines);
 std::vector<std::string> SplitCrLf(const std::string& text);
 
 struct RunResult {
-  int exitCode = -1;  // exit code, or 128 + signal
-  std::string out;    // standard output
-  std::string err;    // standard error
+  int exitCode = -1;      // exit code, or 128 + signal
+  std::string out;        // standard output
+  std::string err;        // standard error
+  bool timedOut = false;  // killed (with its process group) at the time limit
 };
 
 struct RunOptions {
@@ -50,11 +51,42 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to (or replacing in) the environment
   std::string fakeTime;                    // e.g. "2026-12-21 10:00:00": run under faketime
   int limitFileSize = -1;                  // RLIMIT_FSIZE in bytes, -1 none
+  int timeoutSeconds = 300;                // then the run and its children are killed
+  std::string preload;                     // a shared library to preload (LD_PRELOAD)
 };
 
 // Runs program (a path) with its arguments; never through a shell.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
+
+// Writes an executable file (a script with its #! line, say).
+void WriteExecutable(const std::string& path, const std::string& text);
+
+// The fault shim (RunOptions::preload): with QUORIN_FAULT_VANISH=<name> in
+// the environment it deletes the file of that name (the last component of
+// the path, compared exactly) just before the run opens it for the n-th
+// time, n from QUORIN_FAULT_VANISH_AT (default 1): a file that vanishes
+// between a program's check and its open.
+std::string FaultShimPath();
+
+// A tmpfs of the given size mounted on path (created when missing) for the
+// object's lifetime: a small disk that fills up, or a read-only one. Needs
+// the right to mount (root); `mounted` tells whether it worked and `error`
+// why not, so a test can skip where it cannot be made.
+struct TmpfsMount {
+  std::string path;
+  bool mounted = false;
+  std::string error;
+  TmpfsMount(const std::string& path, size_t bytes);
+  ~TmpfsMount();
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  // Remounts it read-only, keeping what it holds.
+  bool MakeReadOnly();
+
+ private:
+  size_t bytes_;
+};
 
 // The plain-mode snapshots of a run's standard output: each 25 lines.
 std::vector<std::vector<std::string>> Snapshots(const std::string& out);
