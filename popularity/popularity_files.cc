@@ -116,6 +116,9 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   if (index.fd < 0) IoErrorStop("opening", path, errno);
   struct stat status;
   if (::fstat(index.fd, &status) != 0) IoErrorStop("opening", path, errno);
+  // A directory opens for reading too; its size would pass for records (or
+  // for none at all, listing nothing as if all were well).
+  if (S_ISDIR(status.st_mode)) IoErrorStop("opening", path, EISDIR);
   index.records = static_cast<uint64_t>(status.st_size) / kDirIndexRecordSize;
   index.reads = 0;
   index.upper.clear();
