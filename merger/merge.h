@@ -28,6 +28,7 @@ struct MergeResult {
 // Appends every entry of the upload listing to the listing backup: the
 // entry line (date stamped when stamping is on) and its tidied description
 // lines. Empty lines and descriptions before the first entry are dropped.
+// The backup must exist: a missing one is an I/O stop, not a new file.
 // Errors of opening, reading or writing are I/O stops.
 MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPath, bool stamping,
                          std::string_view mergeDate);

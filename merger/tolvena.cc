@@ -80,9 +80,14 @@ Text RequireProgram(std::string_view name) {
   return platform::FullPath(found);
 }
 
+// The report names both files: either may be the one in the way.
+[[noreturn]] void RenameStop(std::string_view from, std::string_view to, int error) {
+  quorin::IoErrorStop("renaming", Text(from) + " to " + Text(to), error);
+}
+
 void RenameOrStop(std::string_view from, std::string_view to) {
   int error = platform::RenameFile(from, to);
-  if (error != 0) quorin::IoErrorStop("renaming", from, error);
+  if (error != 0) RenameStop(from, to, error);
 }
 
 // A name of the run that is the listing itself (a listing name of 12
@@ -176,7 +181,16 @@ void Merge(Run& run) {
   quorin::DeleteIfExists(kUploadBackupName);
   RenameOrStop(quorin::kUploadListingName, kUploadBackupName);
   quorin::DeleteIfExists(run.backup);
-  RenameOrStop(run.listing, run.backup);
+  int error = platform::RenameFile(run.listing, run.backup);
+  if (error != 0) {
+    // Nothing is merged yet: the uploads get their name back (unless the
+    // host has begun a new upload listing meanwhile), so the run can simply
+    // be repeated once the backup name is free.
+    if (!quorin::FileExists(quorin::kUploadListingName)) {
+      platform::RenameFile(kUploadBackupName, quorin::kUploadListingName);
+    }
+    RenameStop(run.listing, run.backup, error);
+  }
   run.entries =
       quorin::MergeUploads(kUploadBackupName, run.backup, run.stamping, run.mergeDate).entries;
   platform::ConsoleClearWindow();

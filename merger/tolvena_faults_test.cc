@@ -1,0 +1,586 @@
+// TOLVENA run as installed while the machine fails it: a small disk that
+// fills up, a read-only disk, names taken by directories, files that vanish
+// between the check and the open, outside programs killed by a signal. Each
+// run must stop with a clear message and an error exit code, and every
+// entry of the listing and of the uploads must still be in the listing, its
+// backup, UPLOAD.DIR or UPLOAD.BAK, as the stage where the fault struck
+// leaves them.
+#include <sys/statvfs.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+
+namespace {
+
+using quorin_test::CrLf;
+using quorin_test::Exists;
+using quorin_test::ReadFile;
+using quorin_test::RunOptions;
+using quorin_test::RunResult;
+using quorin_test::ScratchDir;
+using quorin_test::TmpfsMount;
+using quorin_test::WriteFile;
+
+const std::string kFakeTime = "2026-12-21 10:00:00";
+const std::string kNine(9, ' ');
+
+const std::vector<std::string> kOldListing = {
+    "Filespec Ext # Bytes Upl Date CA Uploader",
+    "-------- --- ------- -------- -- ----------------------------------------------",
+    "\x01" + std::string(20, ' ') + " 1-01-90",
+    "AAA      TXT     100  1-01-90 AB Alice",
+    "DIR                0  1-01-90 AB Sysop",
+    "         The file listing itself",
+    "DIR      ZIP       0  1-01-90 AB Sysop",
+    "DIR      LZH       0  1-01-90 AB Sysop",
+    "ZZZ      TXT     300  1-01-90 AB Zed",
+};
+
+// Tidy already, so that with stamping off ("N") the merge copies them as
+// they are and every entry can be looked for line by line.
+const std::vector<std::string> kUploads = {
+    "NEW      ZIP    2000 02-02-91 CD Ann",
+    kNine + "A new program.  With two lines",
+    kNine + "of description",
+    "BARE     TXT      10 03-03-92 EF Bob",
+    "MID      ARC      20 04-04-93 GH Cy",
+    kNine + "In the middle",
+};
+
+// The lines of a text that ends its lines with CR, with or without LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      line += text[i];
+      continue;
+    }
+    lines.push_back(line);
+    line.clear();
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The entries of a listing text: each entry line with its description lines.
+std::vector<std::vector<std::string>> Entries(const std::string& text) {
+  std::vector<std::vector<std::string>> entries;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty()) continue;
+    if (line[0] != ' ') {
+      entries.push_back({line});
+    } else if (!entries.empty()) {
+      entries.back().push_back(line);
+    }
+  }
+  return entries;
+}
+
+bool HoldsEntry(const std::vector<std::string>& lines, const std::vector<std::string>& entry) {
+  for (size_t i = 0; i + entry.size() <= lines.size(); ++i) {
+    if (std::equal(entry.begin(), entry.end(), lines.begin() + static_cast<long>(i))) return true;
+  }
+  return false;
+}
+
+// The whole screen as one text, rows padded to 80 columns, so a message
+// that wraps at column 80 reads as one.
+std::string ScreenText(const std::string& out) {
+  std::string text;
+  for (const std::string& row : quorin_test::LastScreen(out))
+    text += row + std::string(row.size() < 80 ? 80 - row.size() : 0, ' ');
+  return text;
+}
+
+void MakeSettings(const std::string& path, const std::string& letter) {
+  quorin_test::WriteSettingsFile(path, {{14, "7"},
+                                        {15, "1"},
+                                        {46, "6"},
+                                        {47, "7"},
+                                        {81, letter},
+                                        {111, "C:\\SWAP"},
+                                        {116, "4"},
+                                        {117, "14"},
+                                        {145, ""}});
+}
+
+// A host directory (plain, or on a tmpfs of its own) with KARDUN.CFG, the
+// listing DIR and UPLOAD.DIR; outside programs are the installed stand-ins
+// unless a script of the test's own comes first on PATH.
+struct Host {
+  ScratchDir scratch;
+  std::string bin = scratch / "bin";
+  std::string dir;
+  std::unique_ptr<TmpfsMount> mount;
+
+  // disk: 0 for a plain directory, else the size of a tmpfs.
+  explicit Host(size_t disk = 0) {
+    std::filesystem::create_directory(bin);
+    if (disk == 0) {
+      dir = scratch / "host";
+      std::filesystem::create_directory(dir);
+    } else {
+      mount = std::make_unique<TmpfsMount>(scratch / "disk", disk);
+      dir = mount->path;
+    }
+  }
+  bool Ready(std::string& why) const {
+    if (mount && !mount->mounted) why = mount->error;
+    return !mount || mount->mounted;
+  }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Populate(const std::string& letter, const std::string& listing,
+                const std::string& uploads) const {
+    MakeSettings(Path("KARDUN.CFG"), letter);
+    WriteFile(Path("DIR"), listing);
+    WriteFile(Path("UPLOAD.DIR"), uploads);
+  }
+  void Script(const std::string& name, const std::string& body) const {
+    quorin_test::WriteExecutable(bin + "/" + name, "#!/bin/sh\n" + body + "\n");
+  }
+  RunResult Run(const std::map<std::string, std::string>& env = {},
+                const std::string& preload = "") const {
+    RunOptions options;
+    options.directory = dir;
+    options.env = env;
+    options.env["PATH"] = bin + ":" + quorin_test::StagePath("libexec/quorin") + ":/usr/bin:/bin";
+    options.fakeTime = kFakeTime;
+    options.preload = preload;
+    options.timeoutSeconds = 60;
+    // Stamping off: the merged entry lines are the uploaded ones.
+    return quorin_test::Run(quorin_test::StagePath("bin/tolvena"), {"N"}, options);
+  }
+};
+
+// What a clean run leaves for the same inputs, with the stand-ins.
+struct Clean {
+  std::string merged;     // the backup: old listing and the merged entries
+  std::string sorted;     // the stand-in sorter's output of it
+  std::string refreshed;  // the listing at the end
+};
+
+Clean CleanRun(const std::string& letter, const std::string& listing, const std::string& uploads) {
+  Host host;
+  host.Populate(letter, listing, uploads);
+  RunResult run = host.Run();
+  EXPECT_EQ(run.exitCode, 0) << "clean run\n" << run.out << run.err;
+  Clean clean{ReadFile(host.Path("DIR.BAK")), "", ReadFile(host.Path("DIR"))};
+  RunOptions options;
+  options.directory = host.dir;
+  options.timeoutSeconds = 60;
+  RunResult sort = quorin_test::Run(quorin_test::StagePath("libexec/quorin/GOLMIRA2.COM"),
+                                    {"DIR.BAK", "SORTED"}, options);
+  EXPECT_EQ(sort.exitCode, 0) << sort.err;
+  clean.sorted = ReadFile(host.Path("SORTED"));
+  return clean;
+}
+
+// What a file holds after the fault.
+enum class Holds {
+  Absent,
+  Old,           // the listing as it was
+  OldThenMore,   // the listing as it was, then part of the merge
+  Uploads,       // the uploads as they were
+  Merged,        // the clean run's backup
+  MergedPart,    // the first 100 bytes of it
+  MergedCrOnly,  // it with its LFs taken out
+  Sorted,        // the sorter's output of it
+  Exists,        // something (the archive)
+};
+
+struct Expect {
+  std::string file;
+  Holds holds;
+};
+
+void CheckFile(const Host& host, const Expect& expect, const std::string& old,
+               const std::string& uploads, const Clean& clean, const std::string& name) {
+  std::string path = host.Path(expect.file);
+  std::string text = ReadFile(path);
+  SCOPED_TRACE(name + ": " + expect.file);
+  switch (expect.holds) {
+    case Holds::Absent:
+      EXPECT_FALSE(Exists(path));
+      break;
+    case Holds::Old:
+      EXPECT_EQ(text, old);
+      break;
+    case Holds::OldThenMore:
+      EXPECT_EQ(text.substr(0, old.size()), old);
+      break;
+    case Holds::Uploads:
+      EXPECT_EQ(text, uploads);
+      break;
+    case Holds::Merged:
+      EXPECT_EQ(text, clean.merged);
+      break;
+    case Holds::MergedPart:
+      EXPECT_EQ(text, clean.merged.substr(0, 100));
+      break;
+    case Holds::MergedCrOnly: {
+      std::string crOnly;
+      for (char c : clean.merged)
+        if (c != '\n') crOnly += c;
+      EXPECT_EQ(text, crOnly);
+      break;
+    }
+    case Holds::Sorted:
+      EXPECT_EQ(text, clean.sorted);
+      break;
+    case Holds::Exists:
+      EXPECT_TRUE(std::filesystem::is_regular_file(path));
+      break;
+  }
+}
+
+// Nothing lost: every line of the old listing is in the listing or its
+// backup, every upload entry with its description lines in one of the
+// listing, the backup, UPLOAD.DIR and UPLOAD.BAK. What the fault itself
+// deleted is not looked for.
+void CheckNothingLost(const Host& host, const std::string& old, const std::string& uploads,
+                      bool listingDeleted, bool uploadsDeleted, const std::string& name) {
+  SCOPED_TRACE(name);
+  std::vector<std::string> listings = Lines(ReadFile(host.Path("DIR")));
+  std::vector<std::string> backup = Lines(ReadFile(host.Path("DIR.BAK")));
+  if (!listingDeleted) {
+    for (const std::string& line : Lines(old)) {
+      EXPECT_TRUE(HoldsEntry(listings, {line}) || HoldsEntry(backup, {line})) << line;
+    }
+  }
+  if (!uploadsDeleted) {
+    std::vector<std::vector<std::string>> places = {listings, backup,
+                                                    Lines(ReadFile(host.Path("UPLOAD.DIR"))),
+                                                    Lines(ReadFile(host.Path("UPLOAD.BAK")))};
+    for (const std::vector<std::string>& entry : Entries(uploads)) {
+      bool found = false;
+      for (const std::vector<std::string>& place : places)
+        found = found || HoldsEntry(place, entry);
+      EXPECT_TRUE(found) << entry[0];
+    }
+  }
+}
+
+struct Script {
+  std::string name;
+  std::string body;
+};
+
+enum class Disk { Plain, ReadOnly };
+
+struct FaultCase {
+  const char* name;
+  std::string letter;              // settings line 81
+  Disk disk;                       //
+  std::string directory;           // a name taken by a directory, "" none
+  std::string vanish;              // a name deleted just before an open
+  int vanishAt;                    // ... before its n-th open
+  std::vector<Script> scripts;     // outside programs of the test's own
+  int exitCode;                    //
+  std::vector<std::string> shown;  // texts of the screen or standard error
+  std::vector<Expect> files;       // what is left
+  bool repeatable;                 // nothing changed: mended, a second run is a clean one
+};
+
+// The sorter and archivers as plain copies, for runs with the fault shim:
+// the stand-ins would open the vanishing name themselves.
+const Script kCopySorter = {"GOLMIRA2.COM", "cp \"$1\" \"$2\""};
+const Script kEchoZip = {"PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\""};
+const Script kKilled = {"", "kill -KILL $$"};
+
+Script Named(const std::string& name, const Script& script) {
+  return {name, script.body};
+}
+
+const FaultCase kCases[] = {
+    {"read-only disk",
+     "Z",
+     Disk::ReadOnly,
+     "",
+     "",
+     0,
+     {},
+     30,
+     {"Error 30 renaming UPLOAD.DIR to UPLOAD.BAK: Read-only file system"},
+     {{"DIR", Holds::Old}, {"UPLOAD.DIR", Holds::Uploads}, {"UPLOAD.BAK", Holds::Absent}},
+     false},
+    {"UPLOAD.BAK a directory",
+     "Z",
+     Disk::Plain,
+     "UPLOAD.BAK",
+     "",
+     0,
+     {},
+     21,
+     {"Error 21 renaming UPLOAD.DIR to UPLOAD.BAK: Is a directory"},
+     {{"DIR", Holds::Old}, {"UPLOAD.DIR", Holds::Uploads}, {"DIR.BAK", Holds::Absent}},
+     true},
+    {"backup name a directory",
+     "Z",
+     Disk::Plain,
+     "DIR.BAK",
+     "",
+     0,
+     {},
+     21,
+     {"Error 21 renaming DIR to DIR.BAK: Is a directory"},
+     // The uploads got their name back.
+     {{"DIR", Holds::Old}, {"UPLOAD.DIR", Holds::Uploads}, {"UPLOAD.BAK", Holds::Absent}},
+     true},
+    {"DIRTEMP.TMP a directory",
+     "Z",
+     Disk::Plain,
+     "DIRTEMP.TMP",
+     "",
+     0,
+     {},
+     21,
+     {"Error 21 ", "DIRTEMP.TMP: Is a directory"},
+     // Sorted and archived, not refreshed.
+     {{"DIR", Holds::Sorted},
+      {"DIR.BAK", Holds::Merged},
+      {"DIR.ZIP", Holds::Exists},
+      {"UPLOAD.BAK", Holds::Uploads},
+      {"UPLOAD.DIR", Holds::Absent}},
+     false},
+    {"uploads vanish before the merge opens them",
+     "Z",
+     Disk::Plain,
+     "",
+     // The first open of UPLOAD.BAK is the delete of a leftover one.
+     "UPLOAD.BAK",
+     2,
+     {kCopySorter, kEchoZip},
+     2,
+     {"Error 2 opening UPLOAD.BAK: No such file or directory"},
+     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Old}, {"UPLOAD.DIR", Holds::Absent}},
+     false},
+    {"listing vanishes before the merge opens its backup",
+     "Z",
+     Disk::Plain,
+     "",
+     "DIR.BAK",
+     2,
+     {kCopySorter, kEchoZip},
+     2,
+     {"Error 2 opening DIR.BAK: No such file or directory"},
+     // No new, empty backup passes for the listing.
+     {{"DIR", Holds::Absent},
+      {"DIR.BAK", Holds::Absent},
+      {"DIR.ZIP", Holds::Absent},
+      {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+    {"sorted listing vanishes before the update pass opens it",
+     "Z",
+     Disk::Plain,
+     "",
+     "DIR",
+     1,
+     {kCopySorter, kEchoZip},
+     2,
+     {"Error 2 opening DIR: No such file or directory"},
+     {{"DIR", Holds::Absent},
+      {"DIR.BAK", Holds::Merged},
+      {"DIR.ZIP", Holds::Exists},
+      {"DIRTEMP.TMP", Holds::Absent},
+      {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+    {"sorter killed",
+     "Z",
+     Disk::Plain,
+     "",
+     "",
+     0,
+     {Named("GOLMIRA2.COM", kKilled)},
+     1,
+     {"Sorting: Error 0 while spawning ", "/bin/GOLMIRA2.COM!"},
+     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+    {"sorter killed after writing part of the listing",
+     "Z",
+     Disk::Plain,
+     "",
+     "",
+     0,
+     {{"GOLMIRA2.COM", "head -c 100 \"$1\" > \"$2\"\nkill -KILL $$"}},
+     1,
+     {"Sorting: Error 0 while spawning ", "/bin/GOLMIRA2.COM!"},
+     {{"DIR", Holds::MergedPart}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+    {"zip archiver killed",
+     "Z",
+     Disk::Plain,
+     "",
+     "",
+     0,
+     {Named("PKZIP.EXE", kKilled)},
+     1,
+     {"Compressing:Error 0 while spawning ", "/bin/PKZIP.EXE!"},
+     {{"DIR", Holds::Sorted},
+      {"DIR.BAK", Holds::Merged},
+      {"DIR.ZIP", Holds::Absent},
+      {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+    {"lzh archiver killed after writing part of the archive",
+     "L",
+     Disk::Plain,
+     "",
+     "",
+     0,
+     {{"LHA.EXE", "printf '-lh5-' > \"$2.LZH\"\nkill -KILL $$"}},
+     1,
+     {"Compressing:Error 0 while spawning ", "/bin/LHA.EXE!"},
+     {{"DIR", Holds::Sorted}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     false},
+};
+
+void RunCase(const FaultCase& c, Host& host, const std::string& uploads,
+             const std::map<std::string, std::string>& env = {}) {
+  std::string old = CrLf(kOldListing);
+  Clean clean = CleanRun(c.letter, old, uploads);
+  host.Populate(c.letter, old, uploads);
+  for (const Script& script : c.scripts) host.Script(script.name, script.body);
+  if (!c.directory.empty()) std::filesystem::create_directory(host.Path(c.directory));
+  if (c.disk == Disk::ReadOnly) {
+    ASSERT_TRUE(host.mount->MakeReadOnly()) << host.mount->error;
+  }
+
+  std::map<std::string, std::string> faultEnv = env;
+  std::string preload;
+  if (!c.vanish.empty()) {
+    preload = quorin_test::FaultShimPath();
+    ASSERT_FALSE(preload.empty());
+    faultEnv["QUORIN_FAULT_VANISH"] = c.vanish;
+    faultEnv["QUORIN_FAULT_VANISH_AT"] = std::to_string(c.vanishAt);
+  }
+  RunResult run = host.Run(faultEnv, preload);
+  EXPECT_FALSE(run.timedOut) << c.name;
+  EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.out << run.err;
+  std::string shown = ScreenText(run.out) + "\n" + run.err;
+  for (const std::string& text : c.shown) {
+    EXPECT_NE(shown.find(text), std::string::npos) << c.name << ": " << text << "\n" << shown;
+  }
+  for (const Expect& expect : c.files) CheckFile(host, expect, old, uploads, clean, c.name);
+  CheckNothingLost(host, old, uploads, c.vanish == "DIR.BAK", c.vanish == "UPLOAD.BAK", c.name);
+
+  if (c.repeatable) {
+    // The fault mended, a second run is a clean one.
+    std::filesystem::remove(host.Path(c.directory));
+    RunResult again = host.Run();
+    EXPECT_EQ(again.exitCode, 0) << c.name << "\n" << again.out << again.err;
+    EXPECT_EQ(ReadFile(host.Path("DIR")), clean.refreshed) << c.name;
+    EXPECT_EQ(ReadFile(host.Path("DIR.BAK")), clean.merged) << c.name;
+  }
+}
+
+TEST(TolvenaFaults, EachStopKeepsEveryEntry) {
+  for (const FaultCase& c : kCases) {
+    Host host(c.disk == Disk::ReadOnly ? 1 << 20 : 0);
+    std::string why;
+    if (!host.Ready(why)) GTEST_SKIP() << why;
+    RunCase(c, host, CrLf(kUploads));
+  }
+}
+
+// Bytes the tmpfs has free.
+uint64_t FreeBytes(const std::string& path) {
+  struct statvfs info;
+  if (statvfs(path.c_str(), &info) != 0) return 0;
+  return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+constexpr uint64_t kPage = 4096;
+
+uint64_t Pages(uint64_t bytes) {
+  return (bytes + kPage - 1) / kPage * kPage;
+}
+
+TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
+  // Tabs grow eightfold in the merge, so the merge writes far more than the
+  // uploads' size, which the free-space check counts.
+  std::vector<std::string> uploads;
+  for (int i = 0; i < 120; ++i) {
+    char key[40];
+    std::snprintf(key, sizeof key, "T%07d TXT      10 03-03-92 EF Bob", i);
+    uploads.push_back(key);
+    uploads.push_back(kNine + "\tw\tw\tw\tw\tw\tw\tw\tw\tw\tw");
+  }
+  std::string uploadText = CrLf(uploads);
+  std::string old = CrLf(kOldListing);
+  Clean clean = CleanRun("Z", old, uploadText);
+
+  Host host(256 * 1024);
+  std::string why;
+  if (!host.Ready(why)) GTEST_SKIP() << why;
+  host.Populate("Z", old, uploadText);
+  // Free space as the check wants it, rounded up to whole pages, and not a
+  // page more.
+  uint64_t needed = 2 * old.size() + uploadText.size() + 2048;
+  uint64_t free = FreeBytes(host.dir);
+  ASSERT_GE(free, Pages(needed));
+  WriteFile(host.Path("FILLER"), std::string(free - Pages(needed), '\0'));
+  ASSERT_EQ(FreeBytes(host.dir), Pages(needed));
+  // The merged backup cannot fit.
+  ASSERT_GT(Pages(clean.merged.size()), Pages(old.size()) + Pages(needed));
+
+  RunResult run = host.Run();
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 28) << run.out << run.err;
+  std::string shown = ScreenText(run.out) + "\n" + run.err;
+  EXPECT_NE(shown.find("Error 28 writing DIR.BAK: No space left on device"), std::string::npos)
+      << shown;
+  CheckFile(host, {"DIR.BAK", Holds::OldThenMore}, old, uploadText, clean, "merge");
+  CheckFile(host, {"UPLOAD.BAK", Holds::Uploads}, old, uploadText, clean, "merge");
+  CheckFile(host, {"DIR", Holds::Absent}, old, uploadText, clean, "merge");
+  CheckNothingLost(host, old, uploadText, false, false, "merge");
+}
+
+TEST(TolvenaFaults, DiskFillsDuringTheUpdatePass) {
+  // A sorter that ends its lines with CR alone: the update pass writes CR
+  // LF, one byte a line more than the sorted size that the check counts.
+  // The archiver then fills the disk up to what the check wants.
+  std::vector<std::string> uploads = {"MANY     TXT      10 03-03-92 EF Bob"};
+  for (int i = 0; i < 7000; ++i) uploads.push_back(kNine + "line " + std::to_string(i));
+  std::string uploadText = CrLf(uploads);
+  std::string old = CrLf(kOldListing);
+  Clean clean = CleanRun("Z", old, uploadText);
+
+  Host host(1 << 20);
+  std::string why;
+  if (!host.Ready(why)) GTEST_SKIP() << why;
+  host.Populate("Z", old, uploadText);
+  host.Script("GOLMIRA2.COM", "tr -d '\\n' < \"$1\" > \"$2\"");
+  host.Script("PKZIP.EXE",
+              "echo \"PKZIP $*\" > \"$1.ZIP\"\n"
+              "keep=$(( ( $(stat -c %s \"$1\") + 2048 + 4095 ) / 4096 * 4096 ))\n"
+              "free=$(( $(stat -f -c '%a * %S' .) ))\n"
+              "head -c $(( free - keep )) /dev/zero > FILLER");
+
+  RunResult run = host.Run();
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 28) << run.out << run.err;
+  std::string shown = ScreenText(run.out) + "\n" + run.err;
+  EXPECT_NE(shown.find("Updating: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Error 28 writing DIRTEMP.TMP: No space left on device"), std::string::npos)
+      << shown;
+  for (const Expect& expect : std::vector<Expect>{{"DIR", Holds::MergedCrOnly},
+                                                  {"DIR.BAK", Holds::Merged},
+                                                  {"DIR.ZIP", Holds::Exists},
+                                                  {"DIRTEMP.TMP", Holds::Absent},
+                                                  {"UPLOAD.BAK", Holds::Uploads}}) {
+    CheckFile(host, expect, old, uploadText, clean, "update pass");
+  }
+  CheckNothingLost(host, old, uploadText, false, false, "update pass");
+}
+
+}  // namespace
