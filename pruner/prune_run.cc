@@ -37,6 +37,17 @@ Text RebuildName(std::string_view log) {
              job.log + " is unchanged; its backup is " + job.backup + "."});
 }
 
+// Writes a kept line. The buffer is written out here, before it would
+// overflow, so a full disk stops through StopRebuild, which removes the
+// unfinished rebuild, rather than through the writer's own I/O stop.
+void WriteKeptLine(const PruneJob& job, const Text& temporary, TextWriter& rebuilt,
+                   std::string_view line) {
+  if (rebuilt.filled + line.size() + 2 > rebuilt.buffer.size() && !FlushTextWriter(rebuilt)) {
+    StopRebuild(job, temporary, "rebuild", errno);
+  }
+  WriteTextLine(rebuilt, line);
+}
+
 }  // namespace
 
 void PruneLog(const PruneJob& job) {
@@ -71,7 +82,7 @@ void PruneLog(const PruneJob& job) {
       ++counts.purged;
     } else {
       ++counts.saved;
-      WriteTextLine(rebuilt, line);
+      WriteKeptLine(job, temporary, rebuilt, line);
     }
     if (counts.lines % 100 == 0) WriteProgress(column, row, counts);
   }

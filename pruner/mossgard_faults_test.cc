@@ -1,0 +1,344 @@
+// MOSSGARD under the machine's faults: a disk that fills up, a read-only
+// disk, a directory where a file belongs, a file that vanishes between its
+// check and its open. Whatever the fault, every log is left as it was or
+// wholly pruned, a backup that was completed holds the whole log, no
+// unfinished "<log>.$$$" stays behind, and a second run once the fault is
+// gone leaves the host exactly as a run without the fault does.
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_fixture.h"
+#include "mossgard_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mossgard_test::Logon;
+using mossgard_test::Settings;
+using quorin_test::CrLf;
+using quorin_test::ReadFile;
+using quorin_test::RunOptions;
+using quorin_test::RunResult;
+using quorin_test::ScratchDir;
+using quorin_test::TmpfsMount;
+
+constexpr size_t kPage = 4096;
+constexpr size_t kDiskBytes = 1 << 20;
+
+// Relative path: bytes of a file, or kDirectory.
+using Files = std::map<std::string, std::string>;
+const std::string kDirectory = "<directory>";
+
+// The newest call, with a remark, and a call older than a window of 30 days.
+const std::string kLog =
+    CrLf({Logon("06-30-92", "12:00:00"), "  \xDE FILE.ZIP with Zmodem",
+          "  \x9D a remark of the sysop", "  \xE4 Logoff @ 12:10:00", Logon("05-01-92", "09:00:00"),
+          "  \x9D another remark", "  \xE4 Logoff @ 09:05:00"});
+const std::string kNodeLog =
+    CrLf({Logon("06-29-92", "08:00:00"), "  \x9D a remark of node 1", "  \xE4 Logoff @ 08:30:00"});
+
+// A log whose rebuild runs over several text buffers (65535 bytes).
+std::string BigLog() {
+  std::string log;
+  for (int call = 0; call < 1500; ++call) {
+    log += CrLf({Logon("06-30-92", "12:00:00"), "  \xDE FILE.ZIP with Zmodem", "  \x9D a remark",
+                 "  \xE4 Logoff @ 12:10:00"});
+  }
+  return log;
+}
+
+const std::vector<std::string> kArgs = {"30"};
+
+RunResult Mossgard(const std::string& host, RunOptions options = {}) {
+  options.directory = host;
+  options.timeoutSeconds = 60;
+  return quorin_test::Run(quorin_test::StagePath("bin/mossgard"), kArgs, options);
+}
+
+void Populate(const std::string& root, const Files& files) {
+  for (const auto& [name, bytes] : files) {
+    fs::path path = fs::path(root) / name;
+    fs::create_directories(bytes == kDirectory ? path : path.parent_path());
+    if (bytes != kDirectory) quorin_test::WriteFile(path.string(), bytes);
+  }
+}
+
+Files Contents(const std::string& root) {
+  Files files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    files[name] = entry.is_directory() ? kDirectory : ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+// Names each file that differs, without printing whole logs.
+void ExpectSameFiles(const Files& actual, const Files& expected) {
+  Files all = actual;
+  all.insert(expected.begin(), expected.end());
+  for (const auto& entry : all) {
+    const std::string& name = entry.first;
+    auto found = actual.find(name), wanted = expected.find(name);
+    if (found == actual.end()) {
+      ADD_FAILURE() << name << " is missing";
+    } else if (wanted == expected.end()) {
+      ADD_FAILURE() << name << " is left over (" << found->second.size() << " bytes)";
+    } else if (found->second != wanted->second) {
+      ADD_FAILURE() << name << " holds " << found->second.size() << " bytes, not the "
+                    << wanted->second.size() << " expected";
+    }
+  }
+}
+
+// What the fault leaves of the log's backup.
+enum class Backup {
+  Absent,     // deleted before the fault, never written again
+  Partial,    // the copy failed: absent, or the first bytes of the log
+  WholeLog,   // the copy was complete
+  Unchanged,  // the old backup could not be touched
+};
+
+struct Expected {
+  std::string log;     // relative path of the log the fault hits
+  std::string backup;  // relative path of its backup
+  Backup backup_state;
+  std::string gone;  // a file the fault took away, or ""
+};
+
+// Everything is as before the run except what the fault itself did.
+void ExpectLeftBehind(const Files& before, const Files& after, const std::string& logBytes,
+                      const Expected& expected) {
+  Files wanted = before;
+  if (!expected.gone.empty()) wanted.erase(expected.gone);
+  auto backup = after.find(expected.backup);
+  switch (expected.backup_state) {
+    case Backup::Absent:
+      wanted.erase(expected.backup);
+      break;
+    case Backup::Partial:
+      if (backup == after.end()) {
+        wanted.erase(expected.backup);
+      } else {
+        EXPECT_EQ(logBytes.compare(0, backup->second.size(), backup->second), 0)
+            << expected.backup << " is not a part of the log";
+        EXPECT_LT(backup->second.size(), logBytes.size()) << expected.backup;
+        wanted[expected.backup] = backup->second;
+      }
+      break;
+    case Backup::WholeLog:
+      wanted[expected.backup] = logBytes;
+      break;
+    case Backup::Unchanged:
+      break;
+  }
+  ExpectSameFiles(after, wanted);
+}
+
+// The run stopped on the fault, in time, with a message naming the file.
+void ExpectStopped(const RunResult& r, int exitCode, const std::string& message) {
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, exitCode) << r.err;
+  auto screen = quorin_test::LastScreen(r.out);
+  bool shown = std::find(screen.begin(), screen.end(), message) != screen.end();
+  EXPECT_TRUE(shown) << "not on the screen: " << message << "\n" << r.out;
+}
+
+// The host after a run without any fault: the reference for the second run.
+Files CleanRun(const Files& fixture) {
+  ScratchDir clean;
+  Populate(clean.path, fixture);
+  RunResult r = Mossgard(clean / "HOST");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return Contents(clean.path);
+}
+
+size_t FreeBytes(const std::string& path) {
+  struct statvfs disk;
+  if (statvfs(path.c_str(), &disk) != 0) return 0;
+  return static_cast<size_t>(disk.f_bavail) * disk.f_frsize;
+}
+
+size_t WholePages(size_t bytes) {
+  return (bytes + kPage - 1) / kPage * kPage;
+}
+
+// A small disk that fills up: the host lies on a tmpfs and a filler takes
+// all of it but the room the row leaves.
+enum class Room {
+  HalfTheLog,      // the backup copy fills the disk
+  TheLog,          // the backup fits; the rebuild finds no room at all
+  TheLogAnd2Pages  // the rebuild fills the disk after its first 8 KiB
+};
+
+struct DiskFullCase {
+  const char* name;
+  bool bigLog;
+  Room room;
+  int exitCode;
+  const char* message;
+  Backup backup;
+};
+
+const DiskFullCase kDiskFullCases[] = {
+    {"copy", true, Room::HalfTheLog, 28, "Error 28 writing CALLERS.BAK: No space left on device",
+     Backup::Partial},
+    {"rebuild midway", true, Room::TheLogAnd2Pages, 1,
+     "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
+    {"rebuild at once", false, Room::TheLog, 1, "I can't rebuild CALLERS: No space left on device",
+     Backup::WholeLog},
+};
+
+TEST(MossgardFaults, FullDiskLeavesTheLogAndTheNextRunCompletes) {
+  const std::string big = BigLog();
+  for (const DiskFullCase& row : kDiskFullCases) {
+    SCOPED_TRACE(row.name);
+    const std::string& log = row.bigLog ? big : kLog;
+    const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+    ScratchDir dir;
+    TmpfsMount disk(dir / "HOST", kDiskBytes);
+    if (!disk.mounted) GTEST_SKIP() << disk.error;
+    Populate(dir.path, fixture);
+    size_t room =
+        row.room == Room::HalfTheLog
+            ? log.size() / 2 / kPage * kPage
+            : WholePages(log.size()) + (row.room == Room::TheLogAnd2Pages ? 2 * kPage : 0);
+    quorin_test::WriteFile(dir / "HOST/FILLER", std::string(FreeBytes(disk.path) - room, 'F'));
+    ASSERT_EQ(FreeBytes(disk.path), room);
+    const Files before = Contents(dir.path);
+
+    RunResult failed = Mossgard(dir / "HOST");
+    ExpectStopped(failed, row.exitCode, row.message);
+    ExpectLeftBehind(before, Contents(dir.path), log,
+                     {"HOST/CALLERS", "HOST/CALLERS.BAK", row.backup, ""});
+
+    fs::remove(dir / "HOST/FILLER");
+    RunResult next = Mossgard(dir / "HOST");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    ExpectSameFiles(Contents(dir.path), CleanRun(fixture));
+  }
+}
+
+// A read-only disk under the logs, under the backups, or under both. The
+// old backup is in place; where it cannot be replaced it stays as it was.
+struct ReadOnlyCase {
+  const char* name;
+  bool hostReadOnly, backupsReadOnly;
+  const char* backupPrefix;  // "" keeps the backups beside the logs in HOST
+  int exitCode;
+  const char* message;
+  Backup backup;
+};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"whole host", true, false, "", 2, "I can't update CALLERS.BAK!", Backup::Unchanged},
+    {"logs only", true, false, "..\\BAK\\", 1, "I can't rebuild CALLERS: Read-only file system",
+     Backup::WholeLog},
+    {"backups only", false, true, "..\\BAK\\", 2, "I can't update ..\\BAK\\CALLERS.BAK!",
+     Backup::Unchanged},
+};
+
+bool MakeWritable(const TmpfsMount& disk) {
+  std::string data = "size=" + std::to_string(kDiskBytes);
+  return mount("tmpfs", disk.path.c_str(), "tmpfs", MS_REMOUNT, data.c_str()) == 0;
+}
+
+TEST(MossgardFaults, ReadOnlyDiskLeavesTheLogAndTheNextRunCompletes) {
+  for (const ReadOnlyCase& row : kReadOnlyCases) {
+    SCOPED_TRACE(row.name);
+    const std::string backupDir = *row.backupPrefix ? "BAK/" : "HOST/";
+    const Files fixture = {{"HOST/KARDUN.CFG", Settings(row.backupPrefix, 0)},
+                           {"HOST/CALLERS", kLog},
+                           {"BAK", kDirectory},
+                           {backupDir + "CALLERS.BAK", CrLf({"the backup of the last run"})}};
+    ScratchDir dir;
+    TmpfsMount host(dir / "HOST", kDiskBytes), backups(dir / "BAK", kDiskBytes);
+    if (!host.mounted || !backups.mounted) GTEST_SKIP() << host.error << backups.error;
+    Populate(dir.path, fixture);
+    ASSERT_TRUE(!row.hostReadOnly || host.MakeReadOnly()) << host.error;
+    ASSERT_TRUE(!row.backupsReadOnly || backups.MakeReadOnly()) << backups.error;
+    const Files before = Contents(dir.path);
+
+    RunResult failed = Mossgard(dir / "HOST");
+    ExpectStopped(failed, row.exitCode, row.message);
+    ExpectLeftBehind(before, Contents(dir.path), kLog,
+                     {"HOST/CALLERS", backupDir + "CALLERS.BAK", row.backup, ""});
+
+    ASSERT_TRUE(MakeWritable(host) && MakeWritable(backups));
+    RunResult next = Mossgard(dir / "HOST");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    ExpectSameFiles(Contents(dir.path), CleanRun(fixture));
+  }
+}
+
+// A directory in a file's place, or a file deleted by someone else just
+// before the run opens it. CALLERS.1, the next log, is never reached and
+// stays as it was. Once the fault is gone (the directory removed, the lost
+// file put back) the second run does what a clean run does.
+struct FileFaultCase {
+  const char* name;
+  const char* directory;  // made in place of this file of the host, or nullptr
+  const char* vanish;     // the file that vanishes, or nullptr
+  int vanishAt;           // at the run's n-th open of it
+  int exitCode;
+  const char* message;
+  Backup backup;
+};
+
+const FileFaultCase kFileFaultCases[] = {
+    {"log is a directory", "CALLERS", nullptr, 0, 21, "Error 21 reading CALLERS: Is a directory",
+     Backup::Partial},
+    // Its first open is the copy's, after the check that found it.
+    {"log vanishes before the copy", nullptr, "CALLERS", 1, 2,
+     "Error 2 opening CALLERS: No such file or directory", Backup::Absent},
+    // Opened by the probe before the delete, by the copy, then for the rebuild.
+    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 3, 2,
+     "Error 2 opening CALLERS.BAK: No such file or directory", Backup::Absent},
+    {"settings vanish after their check", nullptr, "KARDUN.CFG", 1, 2,
+     "Error 2 opening KARDUN.CFG: No such file or directory", Backup::Absent},
+};
+
+TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) {
+  const Files fixture = {
+      {"HOST/KARDUN.CFG", Settings("", 1)}, {"HOST/CALLERS", kLog}, {"HOST/CALLERS.1", kNodeLog}};
+  const Files clean = CleanRun(fixture);
+  for (const FileFaultCase& row : kFileFaultCases) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    Files faulty = fixture;
+    if (row.directory) faulty["HOST/" + std::string(row.directory)] = kDirectory;
+    Populate(dir.path, faulty);
+    const Files before = Contents(dir.path);
+
+    RunOptions options;
+    if (row.vanish) {
+      options.preload = quorin_test::FaultShimPath();
+      options.env = {{"QUORIN_FAULT_VANISH", row.vanish},
+                     {"QUORIN_FAULT_VANISH_AT", std::to_string(row.vanishAt)}};
+    }
+    RunResult failed = Mossgard(dir / "HOST", options);
+    ExpectStopped(failed, row.exitCode, row.message);
+    const std::string gone = row.vanish ? "HOST/" + std::string(row.vanish) : "";
+    ExpectLeftBehind(before, Contents(dir.path), kLog,
+                     {"HOST/CALLERS", "HOST/CALLERS.BAK", row.backup, gone});
+
+    std::string lost = gone;
+    if (row.directory) {
+      lost = "HOST/" + std::string(row.directory);
+      fs::remove(dir / lost);
+    }
+    if (fixture.count(lost)) quorin_test::WriteFile(dir / lost, fixture.at(lost));
+    RunResult next = Mossgard(dir / "HOST");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    ExpectSameFiles(Contents(dir.path), clean);
+  }
+}
+
+}  // namespace
