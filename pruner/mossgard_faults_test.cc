@@ -46,11 +46,12 @@ const std::string kNodeLog =
     CrLf({Logon("06-29-92", "08:00:00"), "  \x9D a remark of node 1", "  \xE4 Logoff @ 08:30:00"});
 
 // A log whose rebuild runs over several text buffers (65535 bytes).
-std::string BigLog() {
+std::string BigLog(bool withRemarks) {
   std::string log;
   for (int call = 0; call < 1500; ++call) {
-    log += CrLf({Logon("06-30-92", "12:00:00"), "  \xDE FILE.ZIP with Zmodem", "  \x9D a remark",
-                 "  \xE4 Logoff @ 12:10:00"});
+    log += CrLf({Logon("06-30-92", "12:00:00"), "  \xDE FILE.ZIP with Zmodem"});
+    if (withRemarks) log += CrLf({"  \x9D a remark"});
+    log += CrLf({"  \xE4 Logoff @ 12:10:00"});
   }
   return log;
 }
@@ -107,9 +108,8 @@ enum class Backup {
 };
 
 struct Expected {
-  std::string log;     // relative path of the log the fault hits
-  std::string backup;  // relative path of its backup
-  Backup backup_state;
+  std::string backup;  // relative path of the backup of the log the fault hits
+  Backup backupState;
   std::string gone;  // a file the fault took away, or ""
 };
 
@@ -119,7 +119,7 @@ void ExpectLeftBehind(const Files& before, const Files& after, const std::string
   Files wanted = before;
   if (!expected.gone.empty()) wanted.erase(expected.gone);
   auto backup = after.find(expected.backup);
-  switch (expected.backup_state) {
+  switch (expected.backupState) {
     case Backup::Absent:
       wanted.erase(expected.backup);
       break;
@@ -170,54 +170,82 @@ size_t WholePages(size_t bytes) {
   return (bytes + kPage - 1) / kPage * kPage;
 }
 
-// A small disk that fills up: the host lies on a tmpfs and a filler takes
-// all of it but the room the row leaves.
+// A full disk: the host lies on a small tmpfs and a filler takes all of it
+// but the room the row leaves, or a file-size limit on the run.
 enum class Room {
-  HalfTheLog,      // the backup copy fills the disk
-  TheLog,          // the backup fits; the rebuild finds no room at all
-  TheLogAnd2Pages  // the rebuild fills the disk after its first 8 KiB
+  HalfTheLog,       // the backup copy fills the disk
+  TheLog,           // the backup fits; the rebuild finds no room at all
+  TheLogAnd2Pages,  // the rebuild fills the disk after its first 8 KiB
+  All,              // no filler
+};
+
+enum class Log {
+  Small,
+  Big,
+  // Without remarks, its lines ending with a lone CR: the rebuild, which
+  // ends them with CR LF, comes out longer than the log and its backup.
+  BigCrOnly,
 };
 
 struct DiskFullCase {
   const char* name;
-  bool bigLog;
+  Log log;
   Room room;
+  bool limitToTheLog;  // a file-size limit of the log's size
   int exitCode;
   const char* message;
   Backup backup;
 };
 
 const DiskFullCase kDiskFullCases[] = {
-    {"copy", true, Room::HalfTheLog, 28, "Error 28 writing CALLERS.BAK: No space left on device",
-     Backup::Partial},
-    {"rebuild midway", true, Room::TheLogAnd2Pages, 1,
+    {"copy", Log::Big, Room::HalfTheLog, false, 28,
+     "Error 28 writing CALLERS.BAK: No space left on device", Backup::Partial},
+    {"rebuild midway", Log::Big, Room::TheLogAnd2Pages, false, 1,
      "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
-    {"rebuild at once", false, Room::TheLog, 1, "I can't rebuild CALLERS: No space left on device",
-     Backup::WholeLog},
+    {"rebuild at once", Log::Small, Room::TheLog, false, 1,
+     "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
+    {"rebuild over the size limit", Log::BigCrOnly, Room::All, true, 1,
+     "I can't rebuild CALLERS: File too large", Backup::WholeLog},
 };
 
+size_t RoomFor(Room room, size_t logBytes) {
+  switch (room) {
+    case Room::HalfTheLog:
+      return logBytes / 2 / kPage * kPage;
+    case Room::TheLog:
+      return WholePages(logBytes);
+    case Room::TheLogAnd2Pages:
+      return WholePages(logBytes) + 2 * kPage;
+    case Room::All:
+      break;
+  }
+  return kDiskBytes;
+}
+
 TEST(MossgardFaults, FullDiskLeavesTheLogAndTheNextRunCompletes) {
-  const std::string big = BigLog();
+  const std::string big = BigLog(true);
+  std::string crOnly = BigLog(false);
+  crOnly.erase(std::remove(crOnly.begin(), crOnly.end(), '\n'), crOnly.end());
   for (const DiskFullCase& row : kDiskFullCases) {
     SCOPED_TRACE(row.name);
-    const std::string& log = row.bigLog ? big : kLog;
+    const std::string& log = row.log == Log::Small ? kLog : row.log == Log::Big ? big : crOnly;
     const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
     ScratchDir dir;
     TmpfsMount disk(dir / "HOST", kDiskBytes);
     if (!disk.mounted) GTEST_SKIP() << disk.error;
     Populate(dir.path, fixture);
-    size_t room =
-        row.room == Room::HalfTheLog
-            ? log.size() / 2 / kPage * kPage
-            : WholePages(log.size()) + (row.room == Room::TheLogAnd2Pages ? 2 * kPage : 0);
-    quorin_test::WriteFile(dir / "HOST/FILLER", std::string(FreeBytes(disk.path) - room, 'F'));
-    ASSERT_EQ(FreeBytes(disk.path), room);
+    if (row.room != Room::All) {
+      size_t room = RoomFor(row.room, log.size());
+      quorin_test::WriteFile(dir / "HOST/FILLER", std::string(FreeBytes(disk.path) - room, 'F'));
+      ASSERT_EQ(FreeBytes(disk.path), room);
+    }
     const Files before = Contents(dir.path);
 
-    RunResult failed = Mossgard(dir / "HOST");
+    RunOptions options;
+    if (row.limitToTheLog) options.limitFileSize = static_cast<int>(log.size());
+    RunResult failed = Mossgard(dir / "HOST", options);
     ExpectStopped(failed, row.exitCode, row.message);
-    ExpectLeftBehind(before, Contents(dir.path), log,
-                     {"HOST/CALLERS", "HOST/CALLERS.BAK", row.backup, ""});
+    ExpectLeftBehind(before, Contents(dir.path), log, {"HOST/CALLERS.BAK", row.backup, ""});
 
     fs::remove(dir / "HOST/FILLER");
     RunResult next = Mossgard(dir / "HOST");
@@ -268,8 +296,7 @@ TEST(MossgardFaults, ReadOnlyDiskLeavesTheLogAndTheNextRunCompletes) {
 
     RunResult failed = Mossgard(dir / "HOST");
     ExpectStopped(failed, row.exitCode, row.message);
-    ExpectLeftBehind(before, Contents(dir.path), kLog,
-                     {"HOST/CALLERS", backupDir + "CALLERS.BAK", row.backup, ""});
+    ExpectLeftBehind(before, Contents(dir.path), kLog, {backupDir + "CALLERS.BAK", row.backup, ""});
 
     ASSERT_TRUE(MakeWritable(host) && MakeWritable(backups));
     RunResult next = Mossgard(dir / "HOST");
@@ -326,8 +353,7 @@ TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) 
     RunResult failed = Mossgard(dir / "HOST", options);
     ExpectStopped(failed, row.exitCode, row.message);
     const std::string gone = row.vanish ? "HOST/" + std::string(row.vanish) : "";
-    ExpectLeftBehind(before, Contents(dir.path), kLog,
-                     {"HOST/CALLERS", "HOST/CALLERS.BAK", row.backup, gone});
+    ExpectLeftBehind(before, Contents(dir.path), kLog, {"HOST/CALLERS.BAK", row.backup, gone});
 
     std::string lost = gone;
     if (row.directory) {
