@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,14 +120,15 @@ TEST(PirkeldFaults, ErrorLogRunsOutOfSpace) {
     ASSERT_GT(complete.size(), static_cast<size_t>(row.room));
 
     std::string host = scratch.path;
-    quorin_test::TmpfsMount mount(scratch / "disk", 512 * 1024);
+    std::optional<quorin_test::TmpfsMount> mount;
     RunOptions options = FaultRun(host);
     if (row.fault == DiskFault::SizeLimit) {
       WriteHost(host, listing);
       options.limitFileSize = row.room;
     } else {
-      if (!mount.mounted) GTEST_SKIP() << mount.error;
-      host = mount.path;
+      mount.emplace(scratch / "disk", 512 * 1024);
+      if (!mount->mounted) GTEST_SKIP() << mount->error;
+      host = mount->path;
       WriteHost(host, listing);
       // A filler takes all the room but what the log may have.
       struct statvfs disk;
@@ -174,11 +176,12 @@ TEST(PirkeldFaults, FileTakenByDirectoryOrReadOnlyDisk) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir scratch;
-    quorin_test::TmpfsMount mount(scratch / "disk", 256 * 1024);
+    std::optional<quorin_test::TmpfsMount> mount;
     std::string host = scratch.path;
     if (row.fault == Fault::ReadOnly) {
-      if (!mount.mounted) GTEST_SKIP() << mount.error;
-      host = mount.path;
+      mount.emplace(scratch / "disk", 256 * 1024);
+      if (!mount->mounted) GTEST_SKIP() << mount->error;
+      host = mount->path;
     }
     std::string listing = BlankListing(2);
     WriteHost(host, listing);
@@ -189,7 +192,7 @@ TEST(PirkeldFaults, FileTakenByDirectoryOrReadOnlyDisk) {
       ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
       WriteFile(taken + "/KEEP", "inside\r\n");
     } else {
-      ASSERT_TRUE(mount.MakeReadOnly()) << mount.error;
+      ASSERT_TRUE(mount->MakeReadOnly()) << mount->error;
     }
 
     RunResult result = RunPirkeld(FaultRun(host));
@@ -228,7 +231,9 @@ TEST(PirkeldFaults, FileVanishesBeforeItsOpen) {
       {"listing between the header look and the scan", "DIR", 2, false},
   };
   // The header is wrong, so the header look has a block ready for the log.
-  std::string listing = CrLf({"Filespec", kRuler, kArchive, ""});
+  const std::string listing = CrLf({"Filespec", kRuler, kArchive, ""});
+  const std::string complete =
+      CrLf({"WARNING!  Line #1 isn't ...", "Filespec", "", "WARNING!  Line #4 is BLANK!", ""});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir scratch;
@@ -249,9 +254,15 @@ TEST(PirkeldFaults, FileVanishesBeforeItsOpen) {
     if (row.oldLogKept) {
       EXPECT_EQ(log, kOldLog);
     } else {
-      ExpectCleanPart(log, CrLf({"WARNING!  Line #1 isn't ...", "Filespec", "",
-                                 "WARNING!  Line #4 is BLANK!", ""}));
+      ExpectCleanPart(log, complete);
     }
+
+    // With the file back a second run leaves the complete log.
+    WriteHost(scratch.path, listing);
+    RunResult again = RunPirkeld(FaultRun(scratch.path));
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(ReadFile(scratch / "DIR.ERR"), complete);
+    EXPECT_EQ(ReadFile(scratch / "DIR"), listing);
   }
 }
 
@@ -294,6 +305,28 @@ TEST(PirkeldFaults, ViewerKilledBySignal) {
       EXPECT_EQ(ReadFile(scratch / "seen.txt"), BlankListingLog(blanks));
     }
   }
+}
+
+// Directories named LIST.COM, in the current directory and first on PATH,
+// are passed over: the viewer further along PATH shows the log.
+TEST(PirkeldFaults, ViewerNameTakenByDirectory) {
+  ScratchDir scratch;
+  std::string listing = BlankListing(1);
+  WriteHost(scratch.path, listing);
+  std::string bin = scratch / "bin";
+  for (const std::string& directory : {scratch / "LIST.COM", bin, bin + "/LIST.COM"}) {
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  }
+  RunOptions options = FaultRun(scratch.path);
+  options.input = "y";
+  options.env["PATH"] = bin + ":" + quorin_test::StagePath("libexec/quorin");
+
+  RunResult result = RunPirkeld(options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("WARNING!  Line #4 is BLANK!\n"), std::string::npos) << result.err;
+  EXPECT_EQ(ReadFile(scratch / "DIR.ERR"), BlankListingLog(1));
+  EXPECT_EQ(ReadFile(scratch / "DIR"), listing);
 }
 
 }  // namespace
