@@ -3,6 +3,7 @@
 #include "frame.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,8 +138,8 @@ void RequireFile(std::string_view path, std::string_view programName) {
 void CopyFileOver(std::string_view source, std::string_view target) {
   int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) IoErrorStop("opening", source, errno);
-  int out =
-      open(platform::HostPath(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string targetPath = platform::HostPath(target);
+  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) {
     close(in);
     std::string busy = "I can't update ";
@@ -146,21 +147,33 @@ void CopyFileOver(std::string_view source, std::string_view target) {
     busy += "!";
     FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
   }
+  // A copy that fails part way is removed, so that no cut file passes for
+  // a copy (a backup, say); a device or pipe given as target stays.
+  struct stat status;
+  bool regular = fstat(out, &status) == 0 && S_ISREG(status.st_mode);
+  auto fail = [&](std::string_view operation, std::string_view path, int error) {
+    close(in);
+    close(out);
+    if (regular) unlink(targetPath.c_str());
+    IoErrorStop(operation, path, error);
+  };
   std::vector<char> buffer(kCopyBufferSize);
   for (;;) {
     ssize_t got = read(in, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      IoErrorStop("reading", source, errno);
+      fail("reading", source, errno);
     }
     if (got == 0) break;
     // A short write (a full disk, a size limit) must not pass for a copy.
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
-      IoErrorStop("writing", target, errno);
-    }
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
   }
   close(in);
-  if (close(out) != 0) IoErrorStop("closing", target, errno);
+  if (close(out) != 0) {
+    int error = errno;
+    if (regular) unlink(targetPath.c_str());
+    IoErrorStop("closing", target, error);
+  }
 }
 
 // --- ends of a run ---

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,19 @@ TEST(CopyFileOver, ShortWriteIsAnIoStop) {
   EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
   EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), message), 0) << result.out;
   EXPECT_EQ(RowOf(quorin_test::LastScreen(result.out), "done"), 0);
+  // The cut copy is removed, so it cannot pass for a backup; the source stays.
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), std::string(100000, 'c'));
+}
+
+TEST(CopyFileOver, FullDeviceIsAnIoStopAndStays) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", "a line\r\n");
+  std::filesystem::create_symlink("/dev/full", dir / "CALLERS.BAK");
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"});
+  EXPECT_EQ(result.exitCode, 28);  // ENOSPC
+  EXPECT_NE(result.err.find("Error 28 writing CALLERS.BAK"), std::string::npos) << result.err;
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 
 TEST(CopyFileOver, MissingSourceIsAnIoStop) {

@@ -227,13 +227,20 @@ bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, s
   flags |= mode == WriteMode::Create ? (O_WRONLY | O_TRUNC) : (O_RDWR | O_APPEND);
   int fd = open(hostPath.c_str(), flags, 0666);
   if (fd < 0) return false;
-  if (mode == WriteMode::Append && !PrepareAppend(fd)) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return false;
+  off_t appendStart = -1;
+  if (mode == WriteMode::Append) {
+    struct stat status;
+    bool prepared = PrepareAppend(fd) && fstat(fd, &status) == 0;
+    if (!prepared) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    appendStart = status.st_size;
   }
   writer.fd = fd;
+  writer.appendStart = appendStart;
   writer.path = std::string(path);
   writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
   writer.filled = 0;
@@ -247,10 +254,25 @@ void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode m
   }
 }
 
+namespace {
+
+// Stops with the I/O report for a failed write, first cutting an appended
+// file back to what it held before the append.
+[[noreturn]] void WriteErrorStop(TextWriter& writer, int error) {
+  if (writer.fd >= 0 && writer.appendStart >= 0) {
+    if (ftruncate(writer.fd, writer.appendStart) != 0) {
+      // Nothing more can be done; the report names the first error.
+    }
+  }
+  IoErrorStop("writing", writer.path, error);
+}
+
+}  // namespace
+
 void WriteText(TextWriter& writer, std::string_view text) {
   while (!text.empty()) {
     if (writer.filled == writer.buffer.size() && !FlushTextWriter(writer)) {
-      IoErrorStop("writing", writer.path, errno);
+      WriteErrorStop(writer, errno);
     }
     size_t room = writer.buffer.size() - writer.filled;
     size_t take = text.size() < room ? text.size() : room;
@@ -277,7 +299,7 @@ bool FlushTextWriter(TextWriter& writer) {
 
 void CloseTextWriter(TextWriter& writer) {
   if (writer.fd < 0) return;
-  if (!FlushTextWriter(writer)) IoErrorStop("writing", writer.path, errno);
+  if (!FlushTextWriter(writer)) WriteErrorStop(writer, errno);
   int fd = writer.fd;
   writer.fd = -1;
   ReleaseBuffer(writer.buffer);

@@ -118,12 +118,15 @@ bool TextReaderAtEnd(TextReader& reader);
 void CloseTextReader(TextReader& reader);
 
 // Writing. Errors (including a short write) stop the program with the I/O
-// report at the write that fails or at the latest at CloseTextWriter.
+// report at the write that fails or at the latest at CloseTextWriter; an
+// append that fails so is taken back first, so the file keeps exactly the
+// lines it had and no cut line.
 struct TextWriter {
   int fd = -1;
   std::string path;
   std::vector<char> buffer;
   size_t filled = 0;
+  off_t appendStart = -1;  // the file's size when appending began
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;

@@ -255,14 +255,25 @@ TmpfsMount::~TmpfsMount() {
   if (mounted) umount2(path.c_str(), MNT_DETACH);
 }
 
-bool TmpfsMount::MakeReadOnly() {
-  std::string data = "size=" + std::to_string(bytes_);
-  if (!mounted) return false;
-  if (mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, data.c_str()) != 0) {
-    error = std::string("cannot remount read-only: ") + std::strerror(errno);
+namespace {
+
+bool Remount(const std::string& path, size_t bytes, unsigned long flags, std::string& error) {
+  std::string data = "size=" + std::to_string(bytes);
+  if (mount("tmpfs", path.c_str(), "tmpfs", MS_REMOUNT | flags, data.c_str()) != 0) {
+    error = std::string("cannot remount: ") + std::strerror(errno);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool TmpfsMount::MakeReadOnly() {
+  return mounted && Remount(path, bytes_, MS_RDONLY, error);
+}
+
+bool TmpfsMount::MakeWritable() {
+  return mounted && Remount(path, bytes_, 0, error);
 }
 
 std::vector<std::string> LastScreen(const std::string& out) {

@@ -81,8 +81,9 @@ struct TmpfsMount {
   ~TmpfsMount();
   TmpfsMount(const TmpfsMount&) = delete;
   TmpfsMount& operator=(const TmpfsMount&) = delete;
-  // Remounts it read-only, keeping what it holds.
+  // Remounts it read-only or writable again, keeping what it holds.
   bool MakeReadOnly();
+  bool MakeWritable();
 
  private:
   size_t bytes_;
