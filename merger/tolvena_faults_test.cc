@@ -281,12 +281,12 @@ enum class Disk { Plain, ReadOnly };
 struct FaultCase {
   const char* name;
   std::string letter;              // settings line 81
-  Disk disk;                       //
+  Disk disk;                       // plain, or a read-only tmpfs
   std::string directory;           // a name taken by a directory, "" none
   std::string vanish;              // a name deleted just before an open
   int vanishAt;                    // ... before its n-th open
   std::vector<Script> scripts;     // outside programs of the test's own
-  int exitCode;                    //
+  int exitCode;                    // TOLVENA's exit code
   std::vector<std::string> shown;  // texts of the screen or standard error
   std::vector<Expect> files;       // what is left
   bool repeatable;                 // nothing changed: mended, a second run is a clean one
