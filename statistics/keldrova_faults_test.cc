@@ -290,6 +290,7 @@ void RunCase(const FaultCase& c) {
                      {"QUORIN_FAULT_VANISH_AT", std::to_string(c.limit)}};
       break;
   }
+  if (::testing::Test::HasFatalFailure()) return;
   RunResult run = Keldrova(root, c.output, options);
 
   EXPECT_FALSE(run.timedOut);
