@@ -101,8 +101,7 @@ void ExpectSameFiles(const Files& actual, const Files& expected) {
 
 // What the fault leaves of the log's backup.
 enum class Backup {
-  Absent,     // deleted before the fault, never written again
-  Partial,    // the copy failed: absent, or the first bytes of the log
+  Absent,     // deleted before the fault; a copy that failed part way is removed
   WholeLog,   // the copy was complete
   Unchanged,  // the old backup could not be touched
 };
@@ -118,20 +117,9 @@ void ExpectLeftBehind(const Files& before, const Files& after, const std::string
                       const Expected& expected) {
   Files wanted = before;
   if (!expected.gone.empty()) wanted.erase(expected.gone);
-  auto backup = after.find(expected.backup);
   switch (expected.backupState) {
     case Backup::Absent:
       wanted.erase(expected.backup);
-      break;
-    case Backup::Partial:
-      if (backup == after.end()) {
-        wanted.erase(expected.backup);
-      } else {
-        EXPECT_EQ(logBytes.compare(0, backup->second.size(), backup->second), 0)
-            << expected.backup << " is not a part of the log";
-        EXPECT_LT(backup->second.size(), logBytes.size()) << expected.backup;
-        wanted[expected.backup] = backup->second;
-      }
       break;
     case Backup::WholeLog:
       wanted[expected.backup] = logBytes;
@@ -199,7 +187,7 @@ struct DiskFullCase {
 
 const DiskFullCase kDiskFullCases[] = {
     {"copy", Log::Big, Room::HalfTheLog, false, 28,
-     "Error 28 writing CALLERS.BAK: No space left on device", Backup::Partial},
+     "Error 28 writing CALLERS.BAK: No space left on device", Backup::Absent},
     {"rebuild midway", Log::Big, Room::TheLogAnd2Pages, false, 1,
      "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
     {"rebuild at once", Log::Small, Room::TheLog, false, 1,
@@ -321,7 +309,7 @@ struct FileFaultCase {
 
 const FileFaultCase kFileFaultCases[] = {
     {"log is a directory", "CALLERS", nullptr, 0, 21, "Error 21 reading CALLERS: Is a directory",
-     Backup::Partial},
+     Backup::Absent},
     // Its first open is the copy's, after the check that found it.
     {"log vanishes before the copy", nullptr, "CALLERS", 1, 2,
      "Error 2 opening CALLERS: No such file or directory", Backup::Absent},
