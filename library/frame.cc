@@ -178,6 +178,22 @@ void CopyFileOver(std::string_view source, std::string_view target) {
 
 // --- ends of a run ---
 
+namespace {
+StopCleanup stopCleanup = nullptr;
+void* stopCleanupContext = nullptr;
+}  // namespace
+
+void SetStopCleanup(StopCleanup cleanup, void* context) {
+  stopCleanup = cleanup;
+  stopCleanupContext = context;
+}
+
+void RunStopCleanup() {
+  StopCleanup cleanup = stopCleanup;
+  stopCleanup = nullptr;
+  if (cleanup != nullptr) cleanup(stopCleanupContext);
+}
+
 void ProgramEnd(int exitCode) {
   RestoreCursor();
   platform::PlatformExit(exitCode);
@@ -187,6 +203,7 @@ void FatalStop(std::initializer_list<std::string_view> lines, int exitCode) {
   Beep();
   for (std::string_view line : lines) WriteMessageLine(line);
   RestoreCursor();
+  RunStopCleanup();
   platform::PlatformExit(exitCode);
 }
 
@@ -213,6 +230,7 @@ void IoErrorStop(std::string_view operation, std::string_view path, int errorNum
   platform::ConsoleFinish();
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
+  RunStopCleanup();
   platform::PlatformExit(exitCode);
 }
 

@@ -35,6 +35,14 @@ void RequireFile(std::string_view path, std::string_view programName);
 void CopyFileOver(std::string_view source, std::string_view target);
 
 // --- ends of a run ---
+// Work to undo when the program stops before it is complete (a half-written
+// temporary file, a partial archive): every stop below and the stop of a
+// failed outside program run it once just before the exit. One at a time;
+// nullptr clears it.
+using StopCleanup = void (*)(void* context);
+void SetStopCleanup(StopCleanup cleanup, void* context);
+// Runs the cleanup, if one is set, and clears it.
+void RunStopCleanup();
 // A normal end: RestoreCursor, then the exit code.
 [[noreturn]] void ProgramEnd(int exitCode);
 // A fatal stop of the suite's shape: Beep, each message line on the console

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,10 +142,12 @@ TEST(Clock, SecondsSinceAddsADayAcrossMidnight) {
 // --- the stops, through a small program run in a scratch directory ---
 
 quorin_test::RunResult RunStops(const quorin_test::ScratchDir& dir,
-                                const std::vector<std::string>& args, int limitFileSize = -1) {
+                                const std::vector<std::string>& args, int limitFileSize = -1,
+                                const std::map<std::string, std::string>& env = {}) {
   quorin_test::RunOptions options;
   options.directory = dir.path;
   options.limitFileSize = limitFileSize;
+  options.env = env;
   return quorin_test::Run(QUORIN_FRAME_STOPS, args, options);
 }
 
@@ -228,6 +231,38 @@ TEST(CopyFileOver, FullDeviceIsAnIoStopAndStays) {
   EXPECT_EQ(result.exitCode, 28);  // ENOSPC
   EXPECT_NE(result.err.find("Error 28 writing CALLERS.BAK"), std::string::npos) << result.err;
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST(StopCleanup, EveryStopRunsItANormalEndDoesNot) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    bool removed;
+  } cases[] = {
+      {{"require", "MISSING", "MOSSGARD"}, 1, true},     // fatal stop
+      {{"copy", "MISSING", "COPY"}, 2, true},            // I/O stop
+      {{"run", "/nonexistent/PKZIP.EXE", ""}, 1, true},  // failed outside program
+      {{"require", "KEEP.TMP", "MOSSGARD"}, 0, false},   // normal end
+  };
+  for (const Case& c : cases) {
+    quorin_test::ScratchDir dir;
+    quorin_test::WriteFile(dir / "KEEP.TMP", "half written");
+    quorin_test::RunResult result =
+        RunStops(dir, c.args, -1, {{"QUORIN_TEST_CLEANUP", dir / "KEEP.TMP"}});
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(quorin_test::Exists(dir / "KEEP.TMP"), !c.removed) << c.args[0] << " " << c.args[1];
+  }
+}
+
+TEST(AppendTextLine, FailedAppendLeavesTheFileAsItWas) {
+  quorin_test::ScratchDir dir;
+  const std::string before = std::string(4090, 'x') + "\r\n";
+  quorin_test::WriteFile(dir / "STATGRAF.DAT", before);
+  quorin_test::RunResult result =
+      RunStops(dir, {"append", "STATGRAF.DAT", "12-21-1992, 235"}, 4096);
+  EXPECT_EQ(result.exitCode, 27);  // EFBIG
+  EXPECT_NE(result.err.find("Error 27 writing STATGRAF.DAT"), std::string::npos) << result.err;
+  EXPECT_EQ(quorin_test::ReadFile(dir / "STATGRAF.DAT"), before);
 }
 
 TEST(CopyFileOver, MissingSourceIsAnIoStop) {

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "child.h"
 #include "console.h"
 #include "frame.h"
-#include "child.h"
 #include "system.h"
 
 namespace quorin {
@@ -54,6 +54,7 @@ void RunProgram(std::string_view programPath, std::string_view argumentText) {
   platform::ConsoleWriteGlyphs(message);
   platform::ConsoleNewLine();
   // This stop leaves the cursor as it is.
+  RunStopCleanup();
   platform::PlatformExit(1);
 }
 

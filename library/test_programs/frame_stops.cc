@@ -1,5 +1,8 @@
 // Drives the library's stops for the tests: each mode runs one operation
 // that may end the program, then ends normally with "done".
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "console.h"
@@ -17,10 +20,18 @@ bool StopAtTitle(int lineNumber, const quorin::Text& line, void* context) {
   return lineNumber == 117;
 }
 
+// With QUORIN_TEST_CLEANUP set, a stop removes the file it names.
+void RemoveNamedFile(void* path) {
+  unlink(static_cast<const char*>(path));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   quorin::FrameStart(argc, argv);
+  if (const char* path = std::getenv("QUORIN_TEST_CLEANUP")) {
+    quorin::SetStopCleanup(RemoveNamedFile, const_cast<char*>(path));
+  }
   std::string mode = platform::ParamStr(1);
   std::string first = platform::ParamStr(2);
   std::string second = platform::ParamStr(3);
