@@ -115,10 +115,7 @@ enum class Fault { SizeLimit, FullDisk, Directory, ReadOnly, Vanish };
 
 // What a file holds after the run.
 enum class Left {
-  AsBefore,  // byte for byte what it held (or its absence)
-  // The earlier lines byte for byte, then at most a start of the new line:
-  // what a write that reached a size limit got out before it failed.
-  EarlierLinesKept,
+  AsBefore,         // byte for byte what it held (or its absence)
   AsComplete,       // what a complete run leaves: the earlier lines and the new ones
   StartOfComplete,  // a start (perhaps empty) of what a complete run writes
   Missing,          // never created
@@ -150,12 +147,12 @@ const FaultCase kCases[] = {
      16384, 27, "Error 27 writing logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete,
      L::StartOfComplete},
     {"graph line across the limit", F::SizeLimit, "logs/STATGRAF.DAT", 16384, kSmall, "report.txt",
-     16384 + 5, 27, "Error 27 writing logs/STATGRAF.DAT: ", true, L::EarlierLinesKept,
-     L::AsComplete, L::StartOfComplete},
+     16384 + 5, 27, "Error 27 writing logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete,
+     L::StartOfComplete},
     {"unknown list at the limit", F::SizeLimit, "KV_UNK.LST", kSmall, 16384, "report.txt", 16384,
      27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
     {"unknown line across the limit", F::SizeLimit, "KV_UNK.LST", kSmall, 16384, "report.txt",
-     16384 + 3, 27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::EarlierLinesKept,
+     16384 + 3, 27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore,
      L::StartOfComplete},
     {"report file over the limit", F::SizeLimit, kReport, kSmall, kSmall, "report.txt", 1000, 27,
      "Error 27 writing REPORT.TXT: ", true, L::AsComplete, L::AsComplete, L::StartOfComplete},
@@ -223,9 +220,6 @@ void ExpectLeft(const std::string& path, Left left, const std::string& before, b
       EXPECT_EQ(Exists(path), existed) << what;
       EXPECT_TRUE(SameBytes(now, before)) << what;
       break;
-    case Left::EarlierLinesKept:
-      EXPECT_TRUE(SameBytes(now.substr(0, before.size()), before)) << what;
-      [[fallthrough]];
     case Left::StartOfComplete:
       EXPECT_TRUE(Exists(path)) << what;
       EXPECT_LT(now.size(), complete.size()) << what;
