@@ -199,11 +199,20 @@ void Merge(Run& run) {
                          Plural(run.entries, " was", "s were") + " added.  Sorting: ");
 }
 
-// The sorter writes the listing from the backup.
+// Removes what an outside program left when the run stops while it works.
+void RemoveOutput(void* path) {
+  quorin::DeleteIfExists(*static_cast<const Text*>(path));
+}
+
+// The sorter writes the listing from the backup. A sorter that fails may
+// leave a cut listing; it goes, so that a later run cannot take it for the
+// listing and back it up over the complete backup.
 void Sort(Run& run) {
   quorin::ShowCursor(true, run.settings.common.cursorStart, run.settings.common.cursorEnd);
   quorin::LauncherSetup(run.settings.swapLocation, 255, 20, 0);
+  quorin::SetStopCleanup(RemoveOutput, &run.listing);
   quorin::RunProgram(run.sorter, run.backup + " " + run.listing);
+  quorin::SetStopCleanup(nullptr, nullptr);
   if (!quorin::FileExists(run.listing)) {
     quorin::FatalStop(
         {"", std::string("Something went wrong during the operation of ") + kSorterName + "!",
@@ -219,7 +228,10 @@ void Compress(Run& run) {
   platform::ConsoleWrite(run.listing + " is now " + Count(run.sortedSize) +
                          " bytes long.  Compressing:");
   quorin::DeleteIfExists(run.archive);
+  // An archiver that fails may leave a cut archive; it goes with the stop.
+  quorin::SetStopCleanup(RemoveOutput, &run.archive);
   quorin::RunProgram(run.compressor, run.compressArguments);
+  quorin::SetStopCleanup(nullptr, nullptr);
   if (!quorin::FileExists(run.archive)) {
     quorin::FatalStop({"", "Something went wrong during the compression phase!",
                        "Check disk free space and available memory."});

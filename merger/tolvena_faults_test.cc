@@ -193,7 +193,6 @@ enum class Holds {
   OldThenMore,   // the listing as it was, then part of the merge
   Uploads,       // the uploads as they were
   Merged,        // the clean run's backup
-  MergedPart,    // the first 100 bytes of it
   MergedCrOnly,  // it with its LFs taken out
   Sorted,        // the sorter's output of it
   Exists,        // something (the archive)
@@ -224,9 +223,6 @@ void CheckFile(const Host& host, const Expect& expect, const std::string& old,
       break;
     case Holds::Merged:
       EXPECT_EQ(text, clean.merged);
-      break;
-    case Holds::MergedPart:
-      EXPECT_EQ(text, clean.merged.substr(0, 100));
       break;
     case Holds::MergedCrOnly: {
       std::string crOnly;
@@ -427,7 +423,8 @@ const FaultCase kCases[] = {
      {{"GOLMIRA2.COM", "head -c 100 \"$1\" > \"$2\"\nkill -KILL $$"}},
      1,
      {"Sorting: Error 0 while spawning ", "/bin/GOLMIRA2.COM!"},
-     {{"DIR", Holds::MergedPart}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     // The cut listing is removed with the stop.
+     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
      false},
     {"zip archiver killed",
      "Z",
@@ -452,7 +449,11 @@ const FaultCase kCases[] = {
      {{"LHA.EXE", "printf '-lh5-' > \"$2.LZH\"\nkill -KILL $$"}},
      1,
      {"Compressing:Error 0 while spawning ", "/bin/LHA.EXE!"},
-     {{"DIR", Holds::Sorted}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     // The cut archive is removed with the stop.
+     {{"DIR", Holds::Sorted},
+      {"DIR.BAK", Holds::Merged},
+      {"DIR.LZH", Holds::Absent},
+      {"UPLOAD.BAK", Holds::Uploads}},
      false},
 };
 
