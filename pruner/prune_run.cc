@@ -30,20 +30,23 @@ Text RebuildName(std::string_view log) {
   return Text(log) + ".$$$";
 }
 
-[[noreturn]] void StopRebuild(const PruneJob& job, const Text& temporary, std::string_view what,
-                              int error) {
-  platform::DeleteFile(temporary);
+// Set as the stop cleanup while the rebuild is open: whatever stops the
+// program (a write, a read of the backup, the rename) removes it.
+void DeleteRebuild(void* temporary) {
+  platform::DeleteFile(*static_cast<const Text*>(temporary));
+}
+
+[[noreturn]] void StopRebuild(const PruneJob& job, std::string_view what, int error) {
   FatalStop({"", Text("I can't ") + Text(what) + " " + job.log + ": " + platform::ErrorText(error),
              job.log + " is unchanged; its backup is " + job.backup + "."});
 }
 
 // Writes a kept line. The buffer is written out here, before it would
-// overflow, so a full disk stops through StopRebuild, which removes the
-// unfinished rebuild, rather than through the writer's own I/O stop.
-void WriteKeptLine(const PruneJob& job, const Text& temporary, TextWriter& rebuilt,
-                   std::string_view line) {
+// overflow, so a full disk gives the same stop wherever the rebuild meets it
+// rather than the writer's own I/O stop.
+void WriteKeptLine(const PruneJob& job, TextWriter& rebuilt, std::string_view line) {
   if (rebuilt.filled + line.size() + 2 > rebuilt.buffer.size() && !FlushTextWriter(rebuilt)) {
-    StopRebuild(job, temporary, "rebuild", errno);
+    StopRebuild(job, "rebuild", errno);
   }
   WriteTextLine(rebuilt, line);
 }
@@ -63,11 +66,10 @@ void PruneLog(const PruneJob& job) {
 
   TextReader backup;
   OpenTextReaderOrStop(backup, job.backup);
-  const Text temporary = RebuildName(job.log);
+  Text temporary = RebuildName(job.log);
   TextWriter rebuilt;
-  if (!OpenTextWriter(rebuilt, temporary, WriteMode::Create)) {
-    StopRebuild(job, temporary, "rebuild", errno);
-  }
+  if (!OpenTextWriter(rebuilt, temporary, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
+  SetStopCleanup(DeleteRebuild, &temporary);
 
   platform::ConsoleWrite(" done.  ");
   const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
@@ -82,17 +84,16 @@ void PruneLog(const PruneJob& job) {
       ++counts.purged;
     } else {
       ++counts.saved;
-      WriteKeptLine(job, temporary, rebuilt, line);
+      WriteKeptLine(job, rebuilt, line);
     }
     if (counts.lines % 100 == 0) WriteProgress(column, row, counts);
   }
   CloseTextReader(backup);
-  if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, temporary, "rebuild", errno);
+  if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
 
   const platform::FileIdentity identity = platform::IdentityOf(job.log);
-  if (int error = platform::RenameFile(temporary, job.log)) {
-    StopRebuild(job, temporary, "replace", error);
-  }
+  if (int error = platform::RenameFile(temporary, job.log)) StopRebuild(job, "replace", error);
+  SetStopCleanup(nullptr, nullptr);
   if (identity.valid) platform::ApplyOwnerAndMode(job.log, identity);
 
   WriteProgress(column, row, counts);
