@@ -4,7 +4,6 @@
 // wholly pruned, a backup that was completed holds the whole log, no
 // unfinished "<log>.$$$" stays behind, and a second run once the fault is
 // gone leaves the host exactly as a run without the fault does.
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -261,11 +260,6 @@ const ReadOnlyCase kReadOnlyCases[] = {
      Backup::Unchanged},
 };
 
-bool MakeWritable(const TmpfsMount& disk) {
-  std::string data = "size=" + std::to_string(kDiskBytes);
-  return mount("tmpfs", disk.path.c_str(), "tmpfs", MS_REMOUNT, data.c_str()) == 0;
-}
-
 TEST(MossgardFaults, ReadOnlyDiskLeavesTheLogAndTheNextRunCompletes) {
   for (const ReadOnlyCase& row : kReadOnlyCases) {
     SCOPED_TRACE(row.name);
@@ -286,7 +280,7 @@ TEST(MossgardFaults, ReadOnlyDiskLeavesTheLogAndTheNextRunCompletes) {
     ExpectStopped(failed, row.exitCode, row.message);
     ExpectLeftBehind(before, Contents(dir.path), kLog, {backupDir + "CALLERS.BAK", row.backup, ""});
 
-    ASSERT_TRUE(MakeWritable(host) && MakeWritable(backups));
+    ASSERT_TRUE(host.MakeWritable() && backups.MakeWritable()) << host.error << backups.error;
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;
     ExpectSameFiles(Contents(dir.path), CleanRun(fixture));

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "mossgard_host.h"
 
 namespace {
 
+using mossgard_test::Logon;
+using mossgard_test::Settings;
 using quorin_test::CrLf;
 using quorin_test::ReadFile;
 using quorin_test::Run;
@@ -14,24 +17,6 @@ using quorin_test::RunOptions;
 using quorin_test::RunResult;
 using quorin_test::ScratchDir;
 using quorin_test::WriteFile;
-
-// KARDUN.CFG of 120 lines: colours, the backup prefix (30), the number of
-// further node logs (70), the title colours (116, 117).
-std::string Settings(const std::string& backupPrefix, int nodeLogs) {
-  return quorin_test::SettingsText({{14, "7"},
-                                    {15, "1"},
-                                    {30, backupPrefix},
-                                    {46, "6"},
-                                    {47, "7"},
-                                    {70, std::to_string(nodeLogs)},
-                                    {116, "4"},
-                                    {117, "15"}},
-                                   120);
-}
-
-std::string Logon(const std::string& date, const std::string& time) {
-  return "JOHN DOE, TOWN      " + date + " @ " + time + "   9600 ANSI";
-}
 
 RunResult Mossgard(const ScratchDir& dir, const std::vector<std::string>& args,
                    int limitFileSize = -1) {
