@@ -190,7 +190,6 @@ Clean CleanRun(const std::string& letter, const std::string& listing, const std:
 enum class Holds {
   Absent,
   Old,           // the listing as it was
-  OldThenMore,   // the listing as it was, then part of the merge
   Uploads,       // the uploads as they were
   Merged,        // the clean run's backup
   MergedCrOnly,  // it with its LFs taken out
@@ -214,9 +213,6 @@ void CheckFile(const Host& host, const Expect& expect, const std::string& old,
       break;
     case Holds::Old:
       EXPECT_EQ(text, old);
-      break;
-    case Holds::OldThenMore:
-      EXPECT_EQ(text.substr(0, old.size()), old);
       break;
     case Holds::Uploads:
       EXPECT_EQ(text, uploads);
@@ -552,7 +548,8 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   std::string shown = ScreenText(run.out) + "\n" + run.err;
   EXPECT_NE(shown.find("Error 28 writing DIR.BAK: No space left on device"), std::string::npos)
       << shown;
-  CheckFile(host, {"DIR.BAK", Holds::OldThenMore}, old, uploadText, clean, "merge");
+  // The cut merge is taken back: the backup is the old listing again.
+  CheckFile(host, {"DIR.BAK", Holds::Old}, old, uploadText, clean, "merge");
   CheckFile(host, {"UPLOAD.BAK", Holds::Uploads}, old, uploadText, clean, "merge");
   CheckFile(host, {"DIR", Holds::Absent}, old, uploadText, clean, "merge");
   CheckNothingLost(host, old, uploadText, false, false, "merge");
