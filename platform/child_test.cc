@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host_fixture.h"
 #include "child.h"
+#include "host_fixture.h"
 
 namespace {
 

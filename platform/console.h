@@ -51,8 +51,8 @@ void ConsoleGotoXY(int column, int row);
 int ConsoleWhereX();
 int ConsoleWhereY();
 
-void ConsoleClearWindow();      // blanks in the current colours, cursor to 1,1
-void ConsoleClearToLineEnd();   // from the cursor to column 80
+void ConsoleClearWindow();     // blanks in the current colours, cursor to 1,1
+void ConsoleClearToLineEnd();  // from the cursor to column 80
 
 // Writes bytes as the PC console does: CR returns to column 1, LF moves down
 // (scrolling at the window's bottom), BEL rings, BS moves left; every other
