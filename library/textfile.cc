@@ -223,12 +223,14 @@ TextWriter::~TextWriter() {
 bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, size_t bufferSize) {
   TryCloseTextWriter(writer);
   std::string hostPath = platform::HostPath(path);
-  int flags = O_CLOEXEC | O_CREAT;
-  flags |= mode == WriteMode::Create ? (O_WRONLY | O_TRUNC) : (O_RDWR | O_APPEND);
+  const bool append = mode != WriteMode::Create;
+  int flags = O_CLOEXEC;
+  if (mode != WriteMode::AppendExisting) flags |= O_CREAT;
+  flags |= append ? (O_RDWR | O_APPEND) : (O_WRONLY | O_TRUNC);
   int fd = open(hostPath.c_str(), flags, 0666);
   if (fd < 0) return false;
   off_t appendStart = -1;
-  if (mode == WriteMode::Append) {
+  if (append) {
     struct stat status;
     bool prepared = PrepareAppend(fd) && fstat(fd, &status) == 0;
     if (!prepared) {

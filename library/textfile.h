@@ -133,12 +133,14 @@ struct TextWriter {
   ~TextWriter();
 };
 
-enum class WriteMode { Create, Append };
+enum class WriteMode { Create, Append, AppendExisting };
 
 // Create: a new empty file (an existing one truncated). Append: the file is
 // created when missing; otherwise it is first cut at the first byte 26 within
 // its last 128 bytes, and a last line without line end gets one, so new lines
-// never glue onto it. False with errno set when it cannot be opened.
+// never glue onto it. AppendExisting: as Append, but a missing file is an
+// error (ENOENT) instead of being created. False with errno set when it
+// cannot be opened.
 bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode,
                     size_t bufferSize = kTextBufferSize);
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,

@@ -1,15 +1,7 @@
 // Merging the upload listing.
 #include "merge.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "frame.h"
 #include "listing.h"
-#include "system.h"
 #include "textfile.h"
 #include "tidy.h"
 
@@ -71,18 +63,10 @@ MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPat
   MergeResult result;
   TextReader upload;
   OpenTextReaderOrStop(upload, uploadPath);
-  // The backup is the old listing under its new name. Held open while the
-  // writer opens it, so a backup gone by now is found missing instead of
-  // being made anew, empty, to pass for the listing.
-  int held = open(platform::HostPath(backupPath).c_str(), O_RDONLY | O_CLOEXEC);
-  if (held < 0) IoErrorStop("opening", backupPath, errno);
+  // The backup is the old listing under its new name: one gone by now is
+  // an error, never made anew, empty, to pass for the listing.
   TextWriter backup;
-  OpenTextWriterOrStop(backup, backupPath, WriteMode::Append);
-  struct stat heldInfo, openedInfo;
-  bool same = fstat(held, &heldInfo) == 0 && fstat(backup.fd, &openedInfo) == 0 &&
-              heldInfo.st_dev == openedInfo.st_dev && heldInfo.st_ino == openedInfo.st_ino;
-  close(held);
-  if (!same) IoErrorStop("opening", backupPath, ENOENT);
+  OpenTextWriterOrStop(backup, backupPath, WriteMode::AppendExisting);
 
   EntryBuffer entry;
   Text line;

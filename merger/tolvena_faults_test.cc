@@ -5,7 +5,6 @@
 // entry of the listing and of the uploads must still be in the listing, its
 // backup, UPLOAD.DIR or UPLOAD.BAK, as the stage where the fault struck
 // leaves them.
-#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@ namespace {
 
 using quorin_test::CrLf;
 using quorin_test::Exists;
+using quorin_test::FreeBytes;
 using quorin_test::ReadFile;
 using quorin_test::RunOptions;
 using quorin_test::RunResult;
@@ -499,13 +499,6 @@ TEST(TolvenaFaults, EachStopKeepsEveryEntry) {
     if (!host.Ready(why)) GTEST_SKIP() << why;
     RunCase(c, host, CrLf(kUploads));
   }
-}
-
-// Bytes the tmpfs has free.
-uint64_t FreeBytes(const std::string& path) {
-  struct statvfs info;
-  if (statvfs(path.c_str(), &info) != 0) return 0;
-  return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 constexpr uint64_t kPage = 4096;

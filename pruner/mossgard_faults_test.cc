@@ -4,7 +4,6 @@
 // wholly pruned, a backup that was completed holds the whole log, no
 // unfinished "<log>.$$$" stays behind, and a second run once the fault is
 // gone leaves the host exactly as a run without the fault does.
-#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +22,7 @@ namespace fs = std::filesystem;
 using mossgard_test::Logon;
 using mossgard_test::Settings;
 using quorin_test::CrLf;
+using quorin_test::FreeBytes;
 using quorin_test::ReadFile;
 using quorin_test::RunOptions;
 using quorin_test::RunResult;
@@ -145,12 +145,6 @@ Files CleanRun(const Files& fixture) {
   RunResult r = Mossgard(clean / "HOST");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return Contents(clean.path);
-}
-
-size_t FreeBytes(const std::string& path) {
-  struct statvfs disk;
-  if (statvfs(path.c_str(), &disk) != 0) return 0;
-  return static_cast<size_t>(disk.f_bavail) * disk.f_frsize;
 }
 
 size_t WholePages(size_t bytes) {

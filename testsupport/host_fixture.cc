@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +275,12 @@ bool TmpfsMount::MakeReadOnly() {
 
 bool TmpfsMount::MakeWritable() {
   return mounted && Remount(path, bytes_, 0, error);
+}
+
+uint64_t FreeBytes(const std::string& path) {
+  struct statvfs disk;
+  if (statvfs(path.c_str(), &disk) != 0) return 0;
+  return static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
 }
 
 std::vector<std::string> LastScreen(const std::string& out) {

@@ -3,6 +3,7 @@
 // input, output, error and exit code captured.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ struct TmpfsMount {
  private:
   size_t bytes_;
 };
+
+// Bytes free for an unprivileged writer on the file system of path (0 when
+// it cannot be read): what a test fills to make a disk run out.
+uint64_t FreeBytes(const std::string& path);
 
 // The plain-mode snapshots of a run's standard output: each 25 lines.
 std::vector<std::vector<std::string>> Snapshots(const std::string& out);
