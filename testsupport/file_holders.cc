@@ -101,6 +101,20 @@ AppendingWriter::~AppendingWriter() {
   }
 }
 
+std::map<std::string, std::string> ShimHold::Env(const std::string& call, const std::string& name,
+                                                 int nth) const {
+  return {{"QUORIN_FAULT_HOLD", call + ":" + name + ":" + std::to_string(nth)},
+          {"QUORIN_FAULT_HOLD_DIR", dir.path}};
+}
+
+bool ShimHold::WaitHeld(int timeoutMs) const {
+  return WaitUntil([&] { return Exists(dir / "held"); }, timeoutMs);
+}
+
+void ShimHold::Go() const {
+  WriteFile(dir / "go", "");
+}
+
 bool LeaseBreaking(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return false;

@@ -6,8 +6,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "host_fixture.h"
 
 namespace quorin_test {
 
@@ -40,6 +43,19 @@ struct AppendingWriter {
   AppendingWriter(const AppendingWriter&) = delete;
   AppendingWriter& operator=(const AppendingWriter&) = delete;
   int Wait();
+};
+
+// A hold of the fault shim: the environment that asks it to hold the n-th
+// call of a kind (rename, copy, write, close) on the named file, and the
+// test's side of it: wait until the program sits in that call, act, then let
+// the call go on. The program runs with RunOptions::preload set to
+// FaultShimPath() and these variables in RunOptions::env.
+struct ShimHold {
+  ScratchDir dir;  // where the shim and the test meet
+  std::map<std::string, std::string> Env(const std::string& call, const std::string& name,
+                                         int nth = 1) const;
+  bool WaitHeld(int timeoutMs = 30000) const;
+  void Go() const;
 };
 
 // True when /proc/locks shows a lease on the file at path that is breaking:
