@@ -479,4 +479,27 @@ TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
   }
 }
 
+// A busy node that opens its log, appends a line and closes it every
+// millisecond through the whole run, on a log of several megabytes: whether
+// the run stops (exit code 2) or completes (0), every line the node wrote is
+// in the log once and in order, after the log's own kept lines.
+TEST(MossgardNodes, BusyNodeLosesNoLine) {
+  std::string log;
+  for (int copy = 0; copy < 20; ++copy) log += BigLog(true);
+  ScratchDir dir;
+  Populate(dir.path, {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}});
+  quorin_test::RepeatingAppender node(dir / "HOST/CALLERS", "  \xE4 Logoff @ 08:10:00 #");
+  RunResult r = Mossgard(dir / "HOST");
+  int written = node.Stop();
+  ASSERT_GT(written, 0);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.exitCode << r.err;
+  const std::string after = ReadFile(dir / "HOST/CALLERS");
+  size_t at = after.find("  \xE4 Logoff @ 08:10:00 #1\r\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string lines;
+  for (int n = 1; n <= written; ++n)
+    lines += "  \xE4 Logoff @ 08:10:00 #" + std::to_string(n) + "\r\n";
+  EXPECT_EQ(after.substr(at), lines) << "exit code " << r.exitCode;
+}
+
 }  // namespace
