@@ -120,14 +120,24 @@ uint64_t FileSizeOf(std::string_view path) {
 // Only a file this program could open for reading and writing is deleted;
 // one that is missing, read-only or a directory stays, without a word, and so
 // does one that another process holds open for writing (a running node's),
-// which on the host's platform could not be opened either. The open does not
-// wait for a lease another program holds: such a file is in use too.
+// which on the host's platform could not be opened either. One open, read
+// only and not waiting for a lease another program holds (then the file is in
+// use too), serves the writer check; the right to write is asked apart, since
+// a descriptor of ours open for writing would count as a writer.
 void DeleteIfExists(std::string_view path) {
-  if (platform::WritersOf(path) == platform::Writers::Some) return;
-  int fd = open(platform::HostPath(path).c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const std::string hostPath = platform::HostPath(path);
+  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  struct stat status;
+  bool deletable = fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) &&
+                   faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0;
+  if (deletable) {
+    platform::ReadLease lease;
+    deletable = platform::TakeReadLease(lease, fd) != platform::Writers::Some;
+    platform::ReleaseReadLease(lease);
+  }
   close(fd);
-  platform::DeleteFile(path);
+  if (deletable) platform::DeleteFile(path);
 }
 
 void RequireFile(std::string_view path, std::string_view programName) {

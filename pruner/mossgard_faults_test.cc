@@ -307,9 +307,9 @@ const FileFaultCase kFileFaultCases[] = {
     // Its first open is the copy's, after the check that found it.
     {"log vanishes before the copy", nullptr, "CALLERS", 1, 2,
      "Error 2 opening CALLERS: No such file or directory", Backup::Absent},
-    // Opened by the writer check and the probe of the delete, by the copy's
-    // writer check and its create, then for the rebuild.
-    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 5, 2,
+    // Opened by the probe of the delete, by the copy's writer check and its
+    // create, then for the rebuild.
+    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 4, 2,
      "Error 2 opening CALLERS.BAK: No such file or directory", Backup::Absent},
     {"settings vanish after their check", nullptr, "KARDUN.CFG", 1, 2,
      "Error 2 opening KARDUN.CFG: No such file or directory", Backup::Absent},
