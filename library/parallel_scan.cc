@@ -176,15 +176,16 @@ struct WorkerSignalMask {
 };
 
 // The rest of the file on the calling thread, in pieces of the chunk size
-// so that a piece's results stay bounded, each merged at once.
+// so that a piece's results stay bounded, each merged at once, until the
+// end or a merge that ends the scan.
 uint64_t ScanRest(TextReader& reader, const ScanPlan& plan, const ScanCalls& calls,
                   ScanLineProgress& progress) {
   uint64_t pieces = 0;
   while (!ReaderAtEnd(reader)) {
     uint64_t limit = TextReaderOffset(reader) + std::max<uint64_t>(plan.chunkBytes, 1);
     calls.scan(calls.context, 0, reader, limit, progress.every > 0 ? &progress : nullptr);
-    calls.merge(calls.context, 0);
     ++pieces;
+    if (!calls.merge(calls.context, 0)) break;
   }
   return pieces;
 }
@@ -313,10 +314,10 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   counters.threads = static_cast<unsigned>(workers.size());
   counters.chunks = planned.chunks;
 
-  bool ended = false;
+  bool ended = false, stopped = false;
   int error = 0;
   uint64_t done = 0;
-  for (uint64_t chunk = 0; chunk < planned.chunks && !ended && error == 0; ++chunk) {
+  for (uint64_t chunk = 0; chunk < planned.chunks && !ended && !stopped && error == 0; ++chunk) {
     size_t slot = static_cast<size_t>(chunk % calls.slots);
     ChunkEnd end;
     if (workers.empty()) {
@@ -334,7 +335,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       error = end.error;
       // The lines before the failed read still count, as on one thread.
     }
-    calls.merge(calls.context, slot);
+    stopped = !calls.merge(calls.context, slot);
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.merged = chunk + 1;
@@ -356,7 +357,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   for (std::thread& worker : workers) worker.join();
   if (error != 0) IoErrorStop("reading", reader.path, error);
 
-  if (!ended) {
+  if (!ended && !stopped) {
     // What the file has grown by since the start, as the one-thread reader
     // reads it.
     ContinueTextReaderAt(reader, planned.size, skipLfAtEnd);

@@ -13,7 +13,9 @@
 //     file, the first 255 characters kept).
 //   - merge(Chunk&): on the calling thread, once per chunk, strictly in file
 //     order; here the state that crosses chunk ends is carried on and
-//     everything with an order of its own (a list file) is written.
+//     everything with an order of its own (a list file) is written. A merge
+//     that returns false ends the scan there: nothing after that chunk is
+//     merged or read on (a key pressed, a table full).
 //   - progress(uint64_t done): on the calling thread; done only grows (file
 //     bytes of the chunks merged; on one thread, every progressEvery lines,
 //     the lines' kept lengths plus 2 each, as the programs always counted).
@@ -30,6 +32,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "textfile.h"
@@ -94,7 +97,7 @@ struct ScanCalls {
   // with progress (on the calling thread only) reports it on the way.
   void (*scan)(void* context, size_t slot, TextReader& reader, uint64_t limit,
                ScanLineProgress* progress) = nullptr;
-  void (*merge)(void* context, size_t slot) = nullptr;
+  bool (*merge)(void* context, size_t slot) = nullptr;  // false: the scan ends
   void (*progress)(void* context, uint64_t done) = nullptr;
 };
 ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& calls,
@@ -138,9 +141,14 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
       self.line(chunk, text);
     });
   };
-  calls.merge = [](void* c, size_t slot) {
+  calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);
-    self.merge(self.chunks[slot]);
+    if constexpr (std::is_void_v<decltype(self.merge(self.chunks[slot]))>) {
+      self.merge(self.chunks[slot]);
+      return true;
+    } else {
+      return self.merge(self.chunks[slot]);
+    }
   };
   calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
   return RunScan(reader, plan, calls, progressEvery);

@@ -167,6 +167,38 @@ TEST(ParallelScan, ReadsWhatTheFileGrowsBy) {
   }
 }
 
+// A merge that returns false ends the scan: no chunk after it is merged and
+// the file's growth is not read, on one thread or several.
+TEST(ParallelScan, AMergeEndsTheScan) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  const std::string bytes = Inputs()[0].bytes;  // 300 lines
+  quorin_test::WriteFile(path, bytes);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    for (uint64_t chunkBytes : {1ull, 100ull, 1000ull}) {
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, path));
+      size_t lines = 0, last = 0;
+      ScanTextLines<Collected>(
+          reader, Plan(bytes.size(), threads, chunkBytes), 0,
+          [](Collected& chunk, std::string_view line) { chunk.lines.emplace_back(line); },
+          [&](Collected& chunk) {
+            last = chunk.lines.size();
+            lines += last;
+            if (lines < 100) return true;
+            quorin_test::WriteFile(path, bytes + "grown\r\n");  // never read
+            return false;
+          },
+          [](uint64_t) {});
+      std::string label =
+          "threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes);
+      EXPECT_GE(lines, 100u) << label;
+      EXPECT_LT(lines - last, 100u) << label;  // nothing merged after the stop
+      EXPECT_LT(lines, 300u) << label;
+    }
+  }
+}
+
 int OpenDescriptors() {
   int count = 0;
   DIR* fds = opendir("/proc/self/fd");
