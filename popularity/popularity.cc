@@ -78,19 +78,30 @@ bool CountDownload(DownloadTable& table, std::string_view name) {
 }
 
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
-                           ProgressBar* bar) {
-  // One chunk of the whole log, merged into the empty table.
-  TransferChunk chunk;
-  chunk.keepOrder = false;
-  std::string line;
-  while (!chunk.full && ReadTextLine(log, line)) {
-    ScanTransferChunkLine(chunk, line);
-    if (bar != nullptr && chunk.lines % kScanBarLines == 0)
-      AdvanceProgressBar(*bar, chunk.bytes, logSize);
-  }
+                           ProgressBar* bar, const ScanPlan& plan) {
   ReserveDownloadTable(table);
   TransferScanState state;
-  MergeTransferChunk(state, table, chunk);
+  if (plan.threads <= 1) {
+    // One chunk of the whole log, merged into the empty table.
+    TransferChunk chunk;
+    chunk.keepOrder = false;
+    std::string line;
+    while (!chunk.full && ReadTextLine(log, line)) {
+      ScanTransferChunkLine(chunk, line);
+      if (bar != nullptr && chunk.lines % kScanBarLines == 0)
+        AdvanceProgressBar(*bar, chunk.bytes, logSize);
+    }
+    MergeTransferChunk(state, table, chunk);
+    return state.result;
+  }
+  // Chunks counted by several threads, merged here in file order up to the
+  // first download of a name without room.
+  ScanTextLines<TransferChunk>(
+      log, plan, kScanBarLines, ScanTransferChunkLine,
+      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
+      [&](uint64_t done) {
+        if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
+      });
   return state.result;
 }
 

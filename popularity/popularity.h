@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parallel_scan.h"
 #include "popularity_files.h"
 #include "progress.h"
 #include "text.h"
@@ -73,11 +74,13 @@ struct ScanResult {
   bool tableFull = false;  // the scan ended at a name the table had no room for
 };
 
-// Reads the transfer log to its end, or to the first download of a name
-// beyond the table's limit, into the table (emptied first). The bar (when
-// given) grows every 50th line by the bytes read against logSize.
+// Reads the transfer log (freshly opened) to its end, or to the first
+// download of a name beyond the table's limit, into the table (emptied
+// first), on the threads the plan gives. The bar (when given) grows by the
+// bytes read against logSize: every 50th line on one thread, every chunk on
+// several.
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
-                           ProgressBar* bar);
+                           ProgressBar* bar, const ScanPlan& plan = ScanPlan{});
 
 // --- the order of the list ---
 

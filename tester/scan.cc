@@ -6,6 +6,7 @@
 #include "frame.h"
 #include "keyboard.h"
 #include "listing.h"
+#include "parallel_scan.h"
 #include "progress.h"
 #include "scan_chunk.h"
 
@@ -77,20 +78,46 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
   StartProgressBar(bar, platform::kScreenColumns - platform::ConsoleWhereX(), colours.barColour,
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
 
-  // Line by line: each line a chunk of its own, merged at once. The header
-  // lines count as read but are not checked again; a waiting key is tested
-  // before each later line.
   ListingChunk chunk;
-  std::string line;
-  while (!(state.linesRead >= state.headerLines && platform::KeyPressed()) &&
-         ReadTextLine(reader, line)) {
-    ClearListingChunk(chunk);
-    CheckChunkLine(chunk, line, archiveKey);
-    uint32_t blocks = MergeListingChunk(state, chunk, log.block);
-    if (state.linesRead > state.headerLines && state.linesRead % kProgressEvery == 0)
-      AdvanceProgressBar(bar, state.bytesRead, listingSize);
-    if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
-    log.block.clear();
+  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), listingSize, UsableCores());
+  if (plan.threads <= 1) {
+    // Line by line: each line a chunk of its own, merged at once. The
+    // header lines count as read but are not checked again; a waiting key
+    // is tested before each later line.
+    std::string line;
+    while (!(state.linesRead >= state.headerLines && platform::KeyPressed()) &&
+           ReadTextLine(reader, line)) {
+      ClearListingChunk(chunk);
+      CheckChunkLine(chunk, line, archiveKey);
+      uint32_t blocks = MergeListingChunk(state, chunk, log.block);
+      if (state.linesRead > state.headerLines && state.linesRead % kProgressEvery == 0)
+        AdvanceProgressBar(bar, state.bytesRead, listingSize);
+      if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
+      log.block.clear();
+    }
+  } else {
+    // Chunks checked by several threads and merged here in file order; a
+    // waiting key is tested before each chunk's merge and ends the scan
+    // there, once the header lines are counted.
+    bool keyWaiting = false;
+    ScanTextLines<ListingChunk>(
+        reader, plan, kProgressEvery,
+        [&archiveKey](ListingChunk& part, std::string_view line) {
+          CheckChunkLine(part, line, archiveKey);
+        },
+        [&](ListingChunk& part) {
+          uint32_t take = UINT32_MAX;
+          if (!keyWaiting) keyWaiting = platform::KeyPressed();
+          if (keyWaiting) {
+            if (state.linesRead >= state.headerLines) return false;
+            take = state.headerLines - state.linesRead;
+          }
+          uint32_t blocks = MergeListingChunk(state, part, log.block, take);
+          if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
+          log.block.clear();
+          return !(keyWaiting && state.linesRead >= state.headerLines);
+        },
+        [&](uint64_t done) { AdvanceProgressBar(bar, done, listingSize); });
   }
   CloseTextReader(reader);
   FinishProgressBar(bar);
