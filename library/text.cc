@@ -1,6 +1,7 @@
 // Short-text operations: every result is cut to 255 characters.
 #include "text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quorin {
@@ -59,19 +60,23 @@ int PosFrom(int start, std::string_view pattern, std::string_view text) {
   return found == std::string_view::npos ? 0 : static_cast<int>(found + 1);
 }
 
-Text ExtractField(std::string_view text, std::string_view delimiter, int n) {
-  if (n < 1 || delimiter.empty()) return Text();
+std::string_view ExtractFieldView(std::string_view text, std::string_view delimiter, int n) {
+  if (n < 1 || delimiter.empty()) return {};
   size_t start = 0;
   for (;;) {
     size_t found = FindFrom(text, delimiter, start);
     if (n == 1) {
       size_t end = found == std::string_view::npos ? text.size() : found;
-      return Cut(text.substr(start, end - start));
+      return text.substr(start, std::min(end - start, kMaxText));
     }
-    if (found == std::string_view::npos) return Text();
+    if (found == std::string_view::npos) return {};
     start = found + delimiter.size();
     --n;
   }
+}
+
+Text ExtractField(std::string_view text, std::string_view delimiter, int n) {
+  return Text(ExtractFieldView(text, delimiter, n));
 }
 
 Text TrimLeading(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "frame.h"
 #include "settings.h"
+#include "transfer_chunk.h"
 
 namespace quorin {
 
@@ -54,45 +55,54 @@ void ReserveDownloadTable(DownloadTable& table) {
   table.slots.reserve(kMaxDownloadNames);
 }
 
-bool CountDownload(DownloadTable& table, std::string_view name) {
+size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+  size_t slot = table.names.size();
+  table.slots.emplace(Text(name), slot);
+  table.names.emplace_back(name);
+  table.counts.push_back(count);
+  return slot;
+}
+
+size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
   auto found = table.slots.find(name);
   if (found != table.slots.end()) {
     ++table.counts[found->second];
-    return true;
+    return found->second;
   }
-  if (table.names.size() >= kMaxDownloadNames) return false;
-  table.slots.emplace(Text(name), table.names.size());
-  table.names.emplace_back(name);
-  table.counts.push_back(1);
-  return true;
+  if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
+  return AddDownloadName(table, name, 1);
+}
+
+bool CountDownload(DownloadTable& table, std::string_view name) {
+  return CountDownloadAt(table, name) != kNoDownloadSlot;
 }
 
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
-                           ProgressBar* bar) {
-  ScanResult result;
-  bool counted = false;
-  uint64_t bytesRead = 0;
-  std::string line;
-  while (ReadTextLine(log, line)) {
-    ++result.lines;
-    bytesRead += line.size() + 2;
-    if (bar != nullptr && result.lines % kScanBarLines == 0) {
-      AdvanceProgressBar(*bar, bytesRead, logSize);
+                           ProgressBar* bar, const ScanPlan& plan) {
+  ReserveDownloadTable(table);
+  TransferScanState state;
+  if (plan.threads <= 1) {
+    // One chunk of the whole log, merged into the empty table.
+    TransferChunk chunk;
+    chunk.keepOrder = false;
+    std::string line;
+    while (!chunk.full && ReadTextLine(log, line)) {
+      ScanTransferChunkLine(chunk, line);
+      if (bar != nullptr && chunk.lines % kScanBarLines == 0)
+        AdvanceProgressBar(*bar, chunk.bytes, logSize);
     }
-    // Only the fields this line needs are taken.
-    if (!counted) result.sinceDate = TransferDate(line);
-    if (!IsDownloadType(TransferType(line))) continue;
-    Text name = TransferName(line);
-    if (!IsCountedName(name)) continue;
-    // The table keeps names of 12 characters; a longer name is counted
-    // under the text the table holds, so its downloads add up.
-    if (!CountDownload(table, std::string_view(name).substr(0, kDownloadNameWidth))) {
-      result.tableFull = true;
-      break;
-    }
-    counted = true;
+    MergeTransferChunk(state, table, chunk);
+    return state.result;
   }
-  return result;
+  // Chunks counted by several threads, merged here in file order up to the
+  // first download of a name without room.
+  ScanTextLines<TransferChunk>(
+      log, plan, kScanBarLines, ScanTransferChunkLine,
+      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
+      [&](uint64_t done) {
+        if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
+      });
+  return state.result;
 }
 
 // --- the order of the list ---

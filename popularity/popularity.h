@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parallel_scan.h"
 #include "popularity_files.h"
 #include "progress.h"
 #include "text.h"
@@ -56,10 +57,16 @@ struct DownloadTable {
   std::unordered_map<Text, size_t, NameHash, std::equal_to<>> slots;
 };
 
+constexpr size_t kNoDownloadSlot = static_cast<size_t>(-1);
+
 void ReserveDownloadTable(DownloadTable& table);
-// Counts one download of the name (compared exactly, case included). False,
-// with nothing counted, when the name is new and the table is full.
+// Counts one download of the name (compared exactly, case included) and
+// gives its slot; kNoDownloadSlot, with nothing counted, when the name is
+// new and the table is full.
+size_t CountDownloadAt(DownloadTable& table, std::string_view name);
 bool CountDownload(DownloadTable& table, std::string_view name);
+// Adds a name the table does not hold, with its count, at the end.
+size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count);
 
 struct ScanResult {
   Text sinceDate;          // date of the first counted download
@@ -67,11 +74,13 @@ struct ScanResult {
   bool tableFull = false;  // the scan ended at a name the table had no room for
 };
 
-// Reads the transfer log to its end, or to the first download of a name
-// beyond the table's limit. The bar (when given) grows every 50th line by
-// the bytes read against logSize.
+// Reads the transfer log (freshly opened) to its end, or to the first
+// download of a name beyond the table's limit, into the table (emptied
+// first), on the threads the plan gives. The bar (when given) grows by the
+// bytes read against logSize: every 50th line on one thread, every chunk on
+// several.
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
-                           ProgressBar* bar);
+                           ProgressBar* bar, const ScanPlan& plan = ScanPlan{});
 
 // --- the order of the list ---
 

@@ -20,6 +20,10 @@ uint16_t ReadLe16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+std::string_view TransferField(std::string_view line, int n, size_t width) {
+  return ExtractFieldView(line, ",", n).substr(0, width);
+}
+
 void WriteLe16(uint16_t value, uint8_t* bytes) {
   bytes[0] = static_cast<uint8_t>(value & 0xFF);
   bytes[1] = static_cast<uint8_t>(value >> 8);
@@ -29,16 +33,16 @@ void WriteLe16(uint16_t value, uint8_t* bytes) {
 
 // --- transfer log ---
 
-Text TransferType(std::string_view line) {
-  return Cut(ExtractField(line, ",", 1), kTransferTypeWidth);
+std::string_view TransferType(std::string_view line) {
+  return TransferField(line, 1, kTransferTypeWidth);
 }
 
-Text TransferDate(std::string_view line) {
-  return Cut(ExtractField(line, ",", 3), kTransferDateWidth);
+std::string_view TransferDate(std::string_view line) {
+  return TransferField(line, 3, kTransferDateWidth);
 }
 
-Text TransferName(std::string_view line) {
-  return Cut(ExtractField(line, ",", 5), kTransferNameWidth);
+std::string_view TransferName(std::string_view line) {
+  return TransferField(line, 5, kTransferNameWidth);
 }
 
 bool IsDownloadType(std::string_view type) {
@@ -50,7 +54,7 @@ bool IsCountedName(std::string_view name) {
 }
 
 TransferRecord ParseTransferLine(std::string_view line) {
-  return {TransferType(line), TransferDate(line), TransferName(line)};
+  return {Text(TransferType(line)), Text(TransferDate(line)), Text(TransferName(line))};
 }
 
 bool IsCountedDownload(const TransferRecord& record) {

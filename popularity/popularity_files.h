@@ -39,10 +39,11 @@ TransferRecord ParseTransferLine(std::string_view line);
 // A download whose name does not end in "*".
 bool IsCountedDownload(const TransferRecord& record);
 
-// The fields one by one, for a scan that needs only some of them per line.
-Text TransferType(std::string_view line);
-Text TransferDate(std::string_view line);
-Text TransferName(std::string_view line);
+// The fields one by one, as views into the line, for a scan that needs only
+// some of them per line.
+std::string_view TransferType(std::string_view line);
+std::string_view TransferDate(std::string_view line);
+std::string_view TransferName(std::string_view line);
 bool IsDownloadType(std::string_view type);
 // False for a name ending in "*", which is never counted.
 bool IsCountedName(std::string_view name);

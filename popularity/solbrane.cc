@@ -8,6 +8,7 @@
 #include "console.h"
 #include "format.h"
 #include "frame.h"
+#include "parallel_scan.h"
 #include "popularity.h"
 #include "popularity_files.h"
 #include "progress.h"
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
     TextReader log;
     OpenTextReaderOrStop(log, logPath, kListBufferSize);
     StartStageBar(run, bar, kScanRow, "Scanning ");
-    scan = ScanTransferLog(log, logSize, table, &bar);
+    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), logSize, UsableCores());
+    scan = ScanTransferLog(log, logSize, table, &bar, plan);
     CloseTextReader(log);
   }
   FinishProgressBar(bar);

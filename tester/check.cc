@@ -49,8 +49,7 @@ void CheckListingLine(std::string_view line, LineFaults& faults) {
 }
 
 void AppendHeaderBlock(std::string& out, int lineNumber, std::string_view line) {
-  out += "WARNING!  Line #";
-  AppendNumber(out, static_cast<uint32_t>(lineNumber));
+  AppendBlockStart(out, static_cast<uint32_t>(lineNumber));
   AppendLine(out, " isn't ...");
   AppendLine(out, line);
   AppendLine(out, "");
@@ -58,8 +57,16 @@ void AppendHeaderBlock(std::string& out, int lineNumber, std::string_view line) 
 
 void AppendFaultBlock(std::string& out, uint32_t lineNumber, std::string_view line,
                       const LineFault& fault) {
+  AppendBlockStart(out, lineNumber);
+  AppendFaultBlockRest(out, line, fault);
+}
+
+void AppendBlockStart(std::string& out, uint32_t lineNumber) {
   out += "WARNING!  Line #";
   AppendNumber(out, lineNumber);
+}
+
+void AppendFaultBlockRest(std::string& out, std::string_view line, const LineFault& fault) {
   switch (fault.kind) {
     case FaultKind::Blank:
       AppendLine(out, " is BLANK!");

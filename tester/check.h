@@ -42,5 +42,9 @@ void AppendHeaderBlock(std::string& out, int lineNumber, std::string_view line);
 void AppendFaultBlock(std::string& out, uint32_t lineNumber, std::string_view line,
                       const LineFault& fault);                                  // B, C, D, E
 void AppendMissingArchiveBlock(std::string& out, std::string_view archiveKey);  // F
+// A line's block in two pieces, so that a block can be built before its line
+// number is known: "WARNING!  Line #" with the number, and all that follows.
+void AppendBlockStart(std::string& out, uint32_t lineNumber);
+void AppendFaultBlockRest(std::string& out, std::string_view line, const LineFault& fault);
 
 }  // namespace quorin

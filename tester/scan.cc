@@ -6,7 +6,9 @@
 #include "frame.h"
 #include "keyboard.h"
 #include "listing.h"
+#include "parallel_scan.h"
 #include "progress.h"
+#include "scan_chunk.h"
 
 namespace quorin {
 
@@ -27,10 +29,14 @@ void CreateErrorLog(ErrorLog& log, std::string_view name) {
 }
 
 void WriteWarningBlock(ErrorLog& log) {
-  WriteText(log.writer, log.block);
+  WriteWarningBlocks(log, log.block, 1);
   log.block.clear();
-  ++log.warnings;
-  Beep();
+}
+
+void WriteWarningBlocks(ErrorLog& log, std::string_view blocks, uint32_t count) {
+  WriteText(log.writer, blocks);
+  log.warnings += count;
+  for (uint32_t i = 0; i < count; ++i) Beep();
 }
 
 void CloseErrorLog(ErrorLog& log) {
@@ -64,44 +70,64 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
   OpenTextReaderOrStop(reader, settings.listingName, kTesterBufferSize);
   Text archiveKey = ArchiveEntryKey(settings.listingName, settings.archiveKind);
 
-  ScanResult result;
-  uint64_t bytesRead = 0;
+  ListingScanState state;
+  state.headerLines = static_cast<uint32_t>(headerLines);
   platform::ConsoleGotoXY(1, kScanRow);
   platform::ConsoleWrite("Scanning ");
   ProgressBar bar;
   StartProgressBar(bar, platform::kScreenColumns - platform::ConsoleWhereX(), colours.barColour,
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
 
-  std::string line;
-  // The header lines count as read but are not checked again.
-  for (int i = 0; i < headerLines && ReadTextLine(reader, line); ++i) {
-    ++result.linesRead;
-    bytesRead += line.size() + kListingLineEndBytes;
-  }
-
-  LineFaults faults;
-  while (!platform::KeyPressed() && ReadTextLine(reader, line)) {
-    ++result.linesRead;
-    bytesRead += line.size() + kListingLineEndBytes;
-    if (result.linesRead % kProgressEvery == 0) AdvanceProgressBar(bar, bytesRead, listingSize);
-    CheckListingLine(line, faults);
-    for (int i = 0; i < faults.count; ++i) {
-      AppendFaultBlock(log.block, result.linesRead, line, faults.faults[i]);
-      WriteWarningBlock(log);
+  ListingChunk chunk;
+  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), listingSize, UsableCores());
+  if (plan.threads <= 1) {
+    // Line by line: each line a chunk of its own, merged at once. The
+    // header lines count as read but are not checked again; a waiting key
+    // is tested before each later line.
+    std::string line;
+    while (!(state.linesRead >= state.headerLines && platform::KeyPressed()) &&
+           ReadTextLine(reader, line)) {
+      ClearListingChunk(chunk);
+      CheckChunkLine(chunk, line, archiveKey);
+      uint32_t blocks = MergeListingChunk(state, chunk, log.block);
+      if (state.linesRead > state.headerLines && state.linesRead % kProgressEvery == 0)
+        AdvanceProgressBar(bar, state.bytesRead, listingSize);
+      if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
+      log.block.clear();
     }
-    if (result.archiveEntryMissing && ClassifyListingLine(line) == ListingLineKind::Entry &&
-        LineHasEntryKey(line, archiveKey))
-      result.archiveEntryMissing = false;
+  } else {
+    // Chunks checked by several threads and merged here in file order; a
+    // waiting key is tested before each chunk's merge and ends the scan
+    // there, once the header lines are counted.
+    bool keyWaiting = false;
+    ScanTextLines<ListingChunk>(
+        reader, plan, kProgressEvery,
+        [&archiveKey](ListingChunk& part, std::string_view line) {
+          CheckChunkLine(part, line, archiveKey);
+        },
+        [&](ListingChunk& part) {
+          uint32_t take = UINT32_MAX;
+          if (!keyWaiting) keyWaiting = platform::KeyPressed();
+          if (keyWaiting) {
+            if (state.linesRead >= state.headerLines) return false;
+            take = state.headerLines - state.linesRead;
+          }
+          uint32_t blocks = MergeListingChunk(state, part, log.block, take);
+          if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
+          log.block.clear();
+          return !(keyWaiting && state.linesRead >= state.headerLines);
+        },
+        [&](uint64_t done) { AdvanceProgressBar(bar, done, listingSize); });
   }
   CloseTextReader(reader);
   FinishProgressBar(bar);
   SetColors(colours.normalForeground, colours.normalBackground);
 
-  if (result.archiveEntryMissing) {
+  if (state.archiveEntryMissing) {
     AppendMissingArchiveBlock(log.block, archiveKey);
     WriteWarningBlock(log);
   }
-  return result;
+  return {state.linesRead, state.archiveEntryMissing};
 }
 
 }  // namespace quorin

@@ -37,6 +37,8 @@ struct ErrorLog {
 void CreateErrorLog(ErrorLog& log, std::string_view name);
 // Writes log.block as one warning and empties it.
 void WriteWarningBlock(ErrorLog& log);
+// Writes count warning blocks given end to end.
+void WriteWarningBlocks(ErrorLog& log, std::string_view blocks, uint32_t count);
 void CloseErrorLog(ErrorLog& log);
 
 // Reads lines 1 to 3: a warning for a wrong header or ruler line; gives the

@@ -1,0 +1,95 @@
+// Chunk counts and the in-order merge of the transfer-log scan.
+#include "transfer_chunk.h"
+
+#include "popularity_files.h"
+
+namespace quorin {
+
+void ClearTransferChunk(TransferChunk& chunk) {
+  chunk.lines = 0;
+  chunk.bytes = 0;
+  chunk.table.names.clear();
+  chunk.table.counts.clear();
+  chunk.table.slots.clear();
+  chunk.downloads.clear();
+  chunk.full = false;
+  chunk.counted = false;
+  chunk.sinceDate.clear();
+}
+
+void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
+  if (chunk.full) return;
+  uint64_t number = chunk.lines++;
+  chunk.bytes += line.size() + 2;
+  if (!chunk.counted) chunk.sinceDate = TransferDate(line);
+  if (!IsDownloadType(TransferType(line))) return;
+  std::string_view name = TransferName(line);
+  if (!IsCountedName(name)) return;
+  // The table keeps names of 12 characters; a longer name is counted under
+  // the text the table holds, so its downloads add up.
+  name = name.substr(0, kDownloadNameWidth);
+  size_t slot = CountDownloadAt(chunk.table, name);
+  if (slot == kNoDownloadSlot) {
+    chunk.full = true;
+    return;
+  }
+  if (chunk.keepOrder)
+    chunk.downloads.push_back({static_cast<uint32_t>(number), static_cast<uint32_t>(slot)});
+  chunk.counted = true;
+}
+
+bool MergeTransferChunk(TransferScanState& state, DownloadTable& table,
+                        const TransferChunk& chunk) {
+  ScanResult& result = state.result;
+  if (chunk.lines == 0) return true;
+  if (!state.counted) {
+    result.sinceDate = chunk.sinceDate;
+    state.counted = chunk.counted;
+  }
+  const DownloadTable& names = chunk.table;
+  size_t fresh = 0;
+  state.slots.assign(names.names.size(), kNoDownloadSlot);
+  for (size_t i = 0; i < names.names.size(); ++i) {
+    auto found = table.slots.find(names.names[i]);
+    if (found != table.slots.end()) {
+      state.slots[i] = found->second;
+    } else {
+      ++fresh;
+    }
+  }
+  if (table.names.size() + fresh <= kMaxDownloadNames) {
+    // Every name finds room: the counts add up in any order. A chunk ended
+    // by a name beyond its own table ends the scan there, as the table
+    // then holds exactly the chunk's names, none of them that one.
+    for (size_t i = 0; i < names.names.size(); ++i) {
+      if (state.slots[i] == kNoDownloadSlot) {
+        AddDownloadName(table, names.names[i], names.counts[i]);
+      } else {
+        table.counts[state.slots[i]] += names.counts[i];
+      }
+    }
+    result.lines += chunk.lines;
+    result.tableFull = chunk.full;
+    return !chunk.full;
+  }
+  // The table runs full within this chunk (which then keeps its order: the
+  // first chunk always fits): its downloads again, one by one in file
+  // order, up to the first new name without room.
+  for (const TransferChunk::Download& download : chunk.downloads) {
+    size_t& slot = state.slots[download.slot];
+    if (slot == kNoDownloadSlot) {
+      if (table.names.size() >= kMaxDownloadNames) {
+        result.lines += download.line + 1;
+        result.tableFull = true;
+        return false;
+      }
+      slot = AddDownloadName(table, names.names[download.slot], 0);
+    }
+    ++table.counts[slot];
+  }
+  result.lines += chunk.lines;
+  result.tableFull = chunk.full;
+  return !chunk.full;
+}
+
+}  // namespace quorin

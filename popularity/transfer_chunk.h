@@ -1,0 +1,54 @@
+// The scan of the transfer log cut into chunks of lines, so that several
+// threads can count at once: a chunk counts its downloads in a table of its
+// own, in order of first appearance; the chunks are merged in file order
+// into the one download table, the since-date and the end at the first
+// download of a name beyond the table's limit that one pass from the top
+// gives.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "popularity.h"
+#include "text.h"
+
+namespace quorin {
+
+struct TransferChunk {
+  uint64_t lines = 0;  // lines read, up to and with the one that ended the chunk
+  uint64_t bytes = 0;  // each line's kept length plus 2
+  DownloadTable table;
+  // Every counted download in order: its line (0-based) and its slot in the
+  // chunk's table. A merge replays them when the one table would run full
+  // within the chunk; the chunk merged first never needs them.
+  struct Download {
+    uint32_t line;
+    uint32_t slot;
+  };
+  bool keepOrder = true;
+  std::vector<Download> downloads;
+  // A download of a name beyond the chunk's own table ends the chunk: the
+  // one table cannot hold that name either.
+  bool full = false;
+  bool counted = false;  // a download was counted
+  Text sinceDate;        // the first counted download's date, else the last line's
+};
+
+void ClearTransferChunk(TransferChunk& chunk);
+// The chunk's next line; nothing once the chunk is full.
+void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line);
+
+// The scan so far, in file order.
+struct TransferScanState {
+  ScanResult result;
+  bool counted = false;
+  std::vector<size_t> slots;  // scratch: each chunk name's slot in the table
+};
+
+// Adds the chunk to the table; false when the scan ends within it (the
+// table full at a new name). A chunk that keeps no order is merged only as
+// the first one.
+bool MergeTransferChunk(TransferScanState& state, DownloadTable& table, const TransferChunk& chunk);
+
+}  // namespace quorin

@@ -1,0 +1,243 @@
+// PIRKELD with its scan on several threads: the error log, the screens and
+// the exit code byte for byte those of the one-thread run, on the sample
+// host and on listings built to put line ends, long lines and byte 26 at
+// chunk ends; and a key pressed on a terminal in the middle of a parallel
+// scan.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "listing.h"
+#include "scan_knobs.h"
+
+namespace {
+
+using quorin_test::ReadFile;
+using quorin_test::RunOptions;
+using quorin_test::RunResult;
+using quorin_test::ScanKnobs;
+using quorin_test::ScratchDir;
+using quorin_test::WriteFile;
+
+const std::string kHeader(quorin::kListingHeaderLine);
+const std::string kRuler(quorin::kListingRulerLine);
+const std::string kArchive = "DIR      ZIP    4567 01-02-93 AB Sysop";
+
+void WriteSettings(const ScratchDir& dir) {
+  quorin_test::WriteSettingsFile(
+      dir / "KARDUN.CFG",
+      {{14, "7"}, {15, "1"}, {46, "6"}, {47, "7"}, {81, "Z"}, {116, "4"}, {117, "14"}, {145, ""}});
+}
+
+// Appends a description line whose CR falls on offset cr (when it can).
+void LineEndingAt(std::string& listing, size_t cr) {
+  size_t length = cr > listing.size() + 9 ? cr - listing.size() : 9;
+  listing += "         " + std::string(length - 9, 'd') + "\r\n";
+}
+
+// Entries and descriptions with a fault every few lines: blank lines, a tab
+// indent, long lines, wrong dashes; CR LF split at the 4096-byte chunk ends,
+// lines over 255 characters across them.
+std::string Generated(bool dateLine, bool archive, size_t size) {
+  std::string listing = kHeader + "\r\n" + kRuler + "\r\n";
+  if (dateLine) listing += "\x01           12-24-93\r\n";
+  for (int i = 0; listing.size() < size; ++i) {
+    size_t chunkEnd = (listing.size() / 4096 + 1) * 4096;
+    if (chunkEnd - listing.size() < 120 && i % 3 == 0) {
+      LineEndingAt(listing, chunkEnd - 1);  // CR the last byte of a chunk, LF the first of the next
+      continue;
+    }
+    if (chunkEnd - listing.size() < 200 && i % 3 == 1) {
+      listing += "LONG     ZIP   12345 01-02-93 AB " + std::string(400, 'u') + "\r\n";
+      continue;
+    }
+    std::string n = std::to_string(i);
+    if (i % 37 == 0) listing += "\r\n";
+    if (i % 53 == 0) listing += "\ttab indent\r\n";
+    if (i % 71 == 0) listing += "         " + std::string(90, 'x') + "\r\n";
+    if (i % 97 == 0) listing += "BAD" + n + ".ZIP 123 1/1/93\r\n";
+    if (archive && i == 500) listing += kArchive + "\r\n";
+    listing += "F" + n + std::string(8 - std::min<size_t>(8, n.size() + 1), ' ') +
+               " ZIP   12345 01-02-93 AB Uploader " + n + "\r\n";
+    listing += "         Description of file " + n + "\r\n";
+  }
+  return listing;
+}
+
+struct Case {
+  const char* name;
+  std::string listing;
+  std::string smallChunk;
+  bool cuttable = true;  // has line ends to cut chunks at
+};
+
+std::vector<Case> Cases() {
+  std::string later = Generated(true, true, 40000);
+  later.insert(30001,
+               "\x1a"
+               "after the end mark\r\n");
+  std::string lfTail = Generated(false, true, 30000);
+  for (int i = 0; i < 1000; ++i) lfTail += "         lf only line\n";
+  return {
+      {"sample host", ReadFile(std::string(QUORIN_SOURCE_DIR) + "/examples/host/DIR"), "256"},
+      {"date line, archive entry in a later chunk", Generated(true, true, 60000), "4096"},
+      {"no date line, no archive entry", Generated(false, false, 60000), "4096"},
+      {"byte 26 in a later chunk", later, "4096"},
+      {"LF-only lines after the last CR", lfTail, "4096"},
+      {"one line", kHeader + "\r\n", "7"},
+      {"no CR at all", kHeader + "\n" + kRuler + "\n" + kArchive + "\n", "7", false},
+  };
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string screens;
+  bool logKept = false;
+  std::string log;
+};
+
+Outcome RunIn(const ScratchDir& dir, RunOptions options) {
+  options.directory = dir.path;
+  options.input = "n";
+  options.env["PATH"] = dir / "nowhere";
+  RunResult r = quorin_test::Run(quorin_test::StagePath("bin/pirkeld"), {}, options);
+  Outcome out{r.exitCode, r.out, quorin_test::Exists(dir / "DIR.ERR"), ReadFile(dir / "DIR.ERR")};
+  return out;
+}
+
+TEST(PirkeldParallel, SameBytesAsOneThread) {
+  for (const Case& c : Cases()) {
+    ScratchDir dir;
+    WriteSettings(dir);
+    WriteFile(dir / "DIR", c.listing);
+    RunOptions one;
+    one.env["QUORIN_THREADS"] = "1";
+    Outcome expected = RunIn(dir, one);
+    ASSERT_EQ(expected.exitCode, 0) << c.name;
+    for (const ScanKnobs& knobs : quorin_test::ParallelKnobs(c.smallChunk)) {
+      std::string label = std::string(c.name) + ", " + quorin_test::Describe(knobs);
+      RunOptions options;
+      quorin_test::SetScanKnobs(options, knobs, dir / "counts");
+      Outcome got = RunIn(dir, options);
+      EXPECT_EQ(got.exitCode, expected.exitCode) << label;
+      EXPECT_EQ(got.screens, expected.screens) << label;
+      EXPECT_EQ(got.logKept, expected.logKept) << label;
+      EXPECT_EQ(got.log, expected.log) << label;
+      std::vector<quorin_test::ScanCounts> counts = quorin_test::ReadScanCounts(dir / "counts");
+      ASSERT_EQ(counts.size(), 1u) << label;
+      if (c.cuttable) {
+        EXPECT_GE(counts[0].chunks, 2u) << label;
+        EXPECT_EQ(counts[0].threads, std::min<uint64_t>(knobs.threads, counts[0].chunks)) << label;
+      } else {
+        // One line: nothing to cut, read on the calling thread.
+        EXPECT_EQ(counts[0].threads, 1u) << label;
+      }
+    }
+  }
+}
+
+// The generated listings hold every fault kind, so the comparison above
+// compares warning blocks of each kind.
+TEST(PirkeldParallel, GeneratedListingsHoldEveryFault) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  WriteFile(dir / "DIR", Cases()[1].listing);
+  RunOptions options;
+  options.env["QUORIN_THREADS"] = "1";
+  Outcome one = RunIn(dir, options);
+  for (const char* text : {"is BLANK!", "doesn't begin with 9 SPACES.",
+                           "is longer than 79 characters.", "doesn't have a DASH in column #24."})
+    EXPECT_NE(one.log.find(text), std::string::npos) << text;
+  EXPECT_EQ(one.log.find("entry wasn't found"), std::string::npos);
+}
+
+// A key pressed on a terminal while a parallel scan runs ends it: the count
+// shown is the lines merged, the error log holds a block for every faulty
+// line up to it and none after, the archive entry (the last line) was not
+// reached, and the key answers the question.
+TEST(PirkeldParallel, KeyEndsAParallelScan) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  std::string listing = kHeader + "\r\n" + kRuler + "\r\n";
+  const int kLines = 20000;
+  for (int i = 3; i <= kLines; ++i) listing += i % 100 == 0 ? "\r\n" : "         text\r\n";
+  listing += kArchive + "\r\n";
+  WriteFile(dir / "DIR", listing);
+
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    setenv("PATH", (dir / "nowhere").c_str(), 1);
+    setenv("QUORIN_THREADS", "4", 1);
+    setenv("QUORIN_CHUNK_BYTES", "4096", 1);
+    // Every read of the listing waits, so the scan takes seconds.
+    setenv("LD_PRELOAD", quorin_test::FaultShimPath().c_str(), 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    setenv("QUORIN_FAULT_SLOW", "DIR", 1);
+    setenv("QUORIN_FAULT_SLOW_MS", "40", 1);
+    std::string program = quorin_test::StagePath("bin/pirkeld");
+    execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  pollfd fd{master, POLLIN, 0};
+  // The key comes while the scan runs (it takes seconds; the bar keeps
+  // drawing meanwhile).
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < until) {
+    if (poll(&fd, 1, 50) <= 0) continue;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  ASSERT_EQ(write(master, "n", 1), 1);
+  bool timedOut = false;
+  for (;;) {
+    if (poll(&fd, 1, 30000) <= 0) {
+      timedOut = true;
+      kill(child, SIGKILL);
+      break;
+    }
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  close(master);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(timedOut);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::smatch count;
+  ASSERT_TRUE(std::regex_search(output, count, std::regex("([0-9,]+) lines were tested\\.")));
+  std::string digits = count[1];
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  int tested = std::stoi(digits);
+  EXPECT_GT(tested, 2);
+  EXPECT_LT(tested, kLines) << "the key ended the scan early";
+
+  std::string expected;
+  for (int i = 100; i <= tested; i += 100)
+    expected += "WARNING!  Line #" + std::to_string(i) + " is BLANK!\r\n\r\n";
+  expected += "WARNING!  Your \"DIR      ZIP\" entry wasn't found.\r\n";
+  std::string log = ReadFile(dir / "DIR.ERR");
+  EXPECT_TRUE(log == expected) << "log of " << log.size() << " bytes, expected " << expected.size();
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "scan_chunk.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "listing.h"
+
+namespace quorin {
+namespace {
+
+const std::string kKey = "DIR      ZIP";
+const std::string kArchive = "DIR      ZIP   12345 01-02-93 AB Uploader";
+
+struct Outcome {
+  std::string log;
+  uint32_t lines = 0;
+  uint64_t bytes = 0;
+  bool missing = true;
+  bool operator==(const Outcome&) const = default;
+};
+
+// One pass from the top, line by line, numbered from 1.
+Outcome ScanWhole(const std::vector<std::string>& lines, uint32_t headerLines) {
+  Outcome out;
+  for (const std::string& line : lines) {
+    uint32_t n = ++out.lines;
+    out.bytes += line.size() + 2;
+    if (n <= headerLines) continue;
+    LineFaults faults;
+    CheckListingLine(line, faults);
+    for (int i = 0; i < faults.count; ++i) AppendFaultBlock(out.log, n, line, faults.faults[i]);
+    if (out.missing && ClassifyListingLine(line) == ListingLineKind::Entry &&
+        LineHasEntryKey(line, kKey))
+      out.missing = false;
+  }
+  return out;
+}
+
+// The lines cut before each index in cuts (ascending), every chunk checked
+// alone, then merged in order.
+Outcome ScanChunked(const std::vector<std::string>& lines, uint32_t headerLines,
+                    const std::vector<size_t>& cuts) {
+  std::vector<ListingChunk> chunks(cuts.size() + 1);
+  size_t chunk = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    while (chunk < cuts.size() && cuts[chunk] <= i) ++chunk;
+    CheckChunkLine(chunks[chunk], lines[i], kKey);
+  }
+  ListingScanState state;
+  state.headerLines = headerLines;
+  Outcome out;
+  uint32_t blocks = 0;
+  for (const ListingChunk& c : chunks) blocks += MergeListingChunk(state, c, out.log);
+  out.lines = state.linesRead;
+  out.bytes = state.bytesRead;
+  out.missing = state.archiveEntryMissing;
+  // Every block begins with its own warning line.
+  size_t warnings = 0;
+  for (size_t at = out.log.find("WARNING!"); at != std::string::npos;
+       at = out.log.find("WARNING!", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, blocks);
+  return out;
+}
+
+// Header lines that are entry lines holding the archive key (counted, never
+// checked, never the entry found), faults of every kind, an archive entry
+// later on, long lines.
+std::vector<std::string> Listing(bool archiveLater) {
+  std::vector<std::string> lines = {kArchive,
+                                    kArchive,
+                                    "\x01           x",
+                                    "",
+                                    "  tab\tdesc",
+                                    std::string(300, 'L'),
+                                    "BAD.ZIP",
+                                    "         a description line",
+                                    kArchive + std::string(60, 'x')};
+  if (!archiveLater) lines.back() = "OTHER    ZIP   12345 01-02-93 AB";
+  lines.push_back("");
+  return lines;
+}
+
+TEST(ListingChunks, EveryCutGivesTheOnePassResult) {
+  std::mt19937 random(7);
+  for (bool archiveLater : {false, true}) {
+    std::vector<std::string> lines = Listing(archiveLater);
+    for (uint32_t headerLines : {2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << archiveLater << " " << headerLines);
+      Outcome whole = ScanWhole(lines, headerLines);
+      ASSERT_NE(whole.log.find("WARNING!  Line #4 is BLANK!"), std::string::npos);
+      EXPECT_EQ(whole.missing, !archiveLater);
+      // Chunks of every even size, and random cuts (empty chunks among them).
+      for (size_t size = 1; size <= lines.size(); ++size) {
+        std::vector<size_t> cuts;
+        for (size_t at = size; at < lines.size(); at += size) cuts.push_back(at);
+        EXPECT_EQ(ScanChunked(lines, headerLines, cuts), whole) << size;
+      }
+      for (int round = 0; round < 200; ++round) {
+        std::vector<size_t> cuts(random() % 6);
+        for (size_t& cut : cuts) cut = random() % (lines.size() + 1);
+        std::sort(cuts.begin(), cuts.end());
+        EXPECT_EQ(ScanChunked(lines, headerLines, cuts), whole);
+      }
+    }
+  }
+}
+
+// A merge that stops early (a key pressed) takes the chunk's first lines
+// only: their count, bytes and blocks, and the archive entry only among
+// them.
+TEST(ListingChunks, PartMergeCoversOnlyItsLines) {
+  std::vector<std::string> lines = {"", "", kArchive, "", "x"};
+  ListingChunk chunk;
+  for (const std::string& line : lines) CheckChunkLine(chunk, line, kKey);
+  struct Row {
+    uint32_t take;
+    uint32_t lines;
+    uint64_t bytes;
+    bool missing;
+    uint32_t blocks;
+  };
+  // With 2 header lines: line 3 is the archive entry, 4 is blank, 5 is a
+  // short entry line (6 column faults).
+  const Row rows[] = {{0, 0, 0, true, 0},
+                      {2, 2, 4, true, 0},
+                      {3, 3, 4 + kArchive.size() + 2, false, 0},
+                      {99, 5, 4 + kArchive.size() + 2 + 2 + 3, false, 7}};
+  for (const Row& row : rows) {
+    ListingScanState state;
+    std::string out;
+    EXPECT_EQ(MergeListingChunk(state, chunk, out, row.take), row.blocks) << row.take;
+    EXPECT_EQ(state.linesRead, row.lines);
+    EXPECT_EQ(state.bytesRead, row.bytes);
+    EXPECT_EQ(state.archiveEntryMissing, row.missing);
+  }
+  // A later chunk numbers its lines on from the earlier ones.
+  ListingScanState state;
+  state.linesRead = 41;
+  std::string out;
+  MergeListingChunk(state, chunk, out);
+  EXPECT_EQ(out.substr(0, 30), "WARNING!  Line #42 is BLANK!\r\n");
+  EXPECT_NE(out.find("WARNING!  Line #46 ...\r\nx\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorin
