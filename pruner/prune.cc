@@ -124,17 +124,14 @@ bool ReadLogonStamp(std::string_view line, int64_t& stamp) {
 }
 
 bool RemoveLine(AgeWindow& window, std::string_view line) {
-  bool marked = false;
   if (window.limit.active) {
     int64_t stamp;
     if (ReadLogonStamp(line, stamp)) {
       window.current = stamp;
       if (stamp > window.newest) window.newest = stamp;
     }
-    marked = window.newest - window.current > window.limit.seconds;
   }
-  bool remark = line.size() >= 3 && static_cast<uint8_t>(line[2]) == kRemarkCode;
-  return marked || remark;
+  return TooOld(window.limit, window.newest, window.current) || IsRemarkLine(line);
 }
 
 }  // namespace quorin

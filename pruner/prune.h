@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "caller_log.h"
 #include "text.h"
 
 namespace quorin {
@@ -43,6 +44,18 @@ struct AgeWindow {
   int64_t newest = 0;   // the highest stamp met so far in the log
   int64_t current = 0;  // the stamp of the last stamped line
 };
+
+// A remark line: its third character is code 157 (the first is not looked
+// at).
+inline bool IsRemarkLine(std::string_view line) {
+  return line.size() >= 3 && static_cast<uint8_t>(line[2]) == kRemarkCode;
+}
+
+// True when a line with these stamps goes by the window: its call began more
+// than the window's days before the newest call met so far.
+inline bool TooOld(const WindowLimit& limit, int64_t newest, int64_t current) {
+  return limit.active && newest - current > limit.seconds;
+}
 
 // True when the line is to be removed: a remark line (third character code
 // 157), or, with an active window, a line whose call began more than the

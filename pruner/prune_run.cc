@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,7 +14,9 @@
 
 #include "console.h"
 #include "frame.h"
+#include "parallel_scan.h"
 #include "prune.h"
+#include "prune_chunk.h"
 #include "system.h"
 #include "textfile.h"
 #include "writers.h"
@@ -22,11 +25,9 @@ namespace quorin {
 
 namespace {
 
-struct Counts {
-  uint64_t lines = 0, saved = 0, purged = 0;
-};
+constexpr unsigned kProgressEvery = 100;  // lines between progress texts
 
-void WriteProgress(int column, int row, const Counts& counts) {
+void WriteProgress(int column, int row, const PruneCounts& counts) {
   platform::ConsoleGotoXY(column, row);
   platform::ConsoleWriteLine("Saved: " + std::to_string(counts.saved) +
                              "  Purged: " + std::to_string(counts.purged));
@@ -57,6 +58,19 @@ void WriteKeptLine(const PruneJob& job, TextWriter& rebuilt, std::string_view li
     StopRebuild(job, "rebuild", errno);
   }
   WriteTextLine(rebuilt, line);
+}
+
+// Writes a run of kept lines (with their line ends); a long one goes past
+// the buffer, straight to the file.
+void WriteKeptText(const PruneJob& job, TextWriter& rebuilt, std::string_view text) {
+  if (rebuilt.filled + text.size() > rebuilt.buffer.size()) {
+    if (!FlushTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
+    if (text.size() >= rebuilt.buffer.size()) {
+      if (!WriteAll(rebuilt.fd, text.data(), text.size())) StopRebuild(job, "rebuild", errno);
+      return;
+    }
+  }
+  WriteText(rebuilt, text);
 }
 
 // Nodes append to their logs while MOSSGARD runs, and a line a node writes
@@ -223,6 +237,63 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
   watched.fd = -1;
 }
 
+// With several threads a chunk's text waits for its merge, so the chunks are
+// kept small (a bounded number of them wait at once, a few per thread).
+constexpr uint64_t kPruneChunkBytes = 1u << 20;
+
+// Reads the backup and writes the kept lines into the rebuild, line by line
+// on one thread, or in chunks on several threads merged here in file order.
+// A writer that comes to the log meanwhile stops the run at the next line or
+// merge.
+PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& backup,
+                       TextWriter& rebuilt, int column, int row) {
+  struct stat info;
+  if (fstat(backup.fd, &info) != 0) IoErrorStop("reading", job.backup, errno);
+  const ScanSettings settings = ScanSettingsFromEnvironment();
+  ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size), UsableCores());
+  if (plan.threads <= 1) {
+    AgeWindow window;
+    window.limit = job.window;
+    PruneCounts counts;
+    std::string_view line;
+    while (ReadTextLineView(backup, line)) {
+      StopIfWriterCame(job, watched);
+      ++counts.lines;
+      if (RemoveLine(window, line)) {
+        ++counts.purged;
+      } else {
+        ++counts.saved;
+        WriteKeptLine(job, rebuilt, line);
+      }
+      if (counts.lines % kProgressEvery == 0) WriteProgress(column, row, counts);
+    }
+    return counts;
+  }
+  if (settings.chunkBytes == 0 && plan.chunkBytes > kPruneChunkBytes) {
+    plan.chunkBytes = kPruneChunkBytes;
+    plan.chunks = (plan.size - 1) / plan.chunkBytes + 1;
+  }
+  // Room for a chunk's lines at once; lines that end in a CR alone grow by
+  // their LF.
+  const size_t reserve = static_cast<size_t>(std::min<uint64_t>(plan.chunkBytes, kPruneChunkBytes));
+  PruneMerge merge;
+  merge.window.limit = job.window;
+  ScanTextLines<PruneChunk>(
+      backup, plan, 0,
+      [&job, reserve](PruneChunk& chunk, std::string_view line) {
+        AddChunkLine(chunk, job.window, line, reserve);
+      },
+      [&](PruneChunk& chunk) {
+        StopIfWriterCame(job, watched);
+        MergePruneChunk(
+            merge, chunk, kProgressEvery,
+            [&](std::string_view text) { WriteKeptText(job, rebuilt, text); },
+            [&](const PruneCounts& shown) { WriteProgress(column, row, shown); });
+      },
+      [](uint64_t) {});
+  return merge.counts;
+}
+
 }  // namespace
 
 void PruneLog(const PruneJob& job) {
@@ -250,21 +321,7 @@ void PruneLog(const PruneJob& job) {
   platform::ConsoleWrite(" done.  ");
   const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
 
-  AgeWindow window;
-  window.limit = job.window;
-  Counts counts;
-  std::string_view line;
-  while (ReadTextLineView(backup, line)) {
-    StopIfWriterCame(job, watched);
-    ++counts.lines;
-    if (RemoveLine(window, line)) {
-      ++counts.purged;
-    } else {
-      ++counts.saved;
-      WriteKeptLine(job, rebuilt, line);
-    }
-    if (counts.lines % 100 == 0) WriteProgress(column, row, counts);
-  }
+  const PruneCounts counts = RebuildLog(job, watched, backup, rebuilt, column, row);
   CloseTextReader(backup);
   if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
 

@@ -164,6 +164,7 @@ int Fcntl(const char* symbol, int fd, int command, va_list args) {
   }
   auto real = Next<int (*)(int, int, ...)>(symbol);
   return real(fd, command, argument);
+}
 
 // True when fd is open on a file whose last path component is name; the
 // path in path.
@@ -331,6 +332,7 @@ int fstatfs(int fd, struct statfs* info) {
   int result = real(fd, info);
   MaybeFakeType(result, info);
   return result;
+}
 
 ssize_t read(int fd, void* buffer, size_t count) {
   BeforeRead(fd);

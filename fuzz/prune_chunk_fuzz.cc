@@ -1,0 +1,37 @@
+// The pruner's rebuild in chunks cut at fuzzed line ends, each worked on
+// alone and merged in order, against the line-by-line run on the lines of a
+// fuzzed caller log: the same kept text, counts and progress counts.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "prune_chunk_replay.h"
+
+using namespace quorin;
+using quorin::fuzz::FuzzInput;
+using quorin::fuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput input{data, size};
+  const WindowLimit limit = ReadWindowLimit(input.Take());
+  const unsigned every = input.Byte() % 16 + 1;
+  std::string_view cuts = input.Take();  // each byte: lines to the next chunk end
+  std::string_view bytes = input.Rest();
+
+  std::vector<std::string_view> lines;
+  quorin::fuzz::ForEachLine(bytes, [&](std::string_view line) { lines.push_back(line); });
+  std::vector<size_t> starts;
+  size_t at = 0;
+  for (unsigned char step : cuts) {
+    at += step % 8 + 1;
+    if (at >= lines.size()) break;
+    starts.push_back(at);
+  }
+  const PruneReplay expected = PruneLineByLine(limit, lines, every);
+  Require(PruneInChunks(limit, lines, starts, every) == expected);
+  Require(expected.counts.lines == lines.size());
+  Require(expected.counts.saved + expected.counts.purged == lines.size());
+  return 0;
+}

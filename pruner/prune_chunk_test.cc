@@ -1,0 +1,85 @@
+#include "prune_chunk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "prune_chunk_replay.h"
+
+namespace {
+
+using quorin::PruneCounts;
+using quorin::PruneReplay;
+using quorin::WindowLimit;
+
+std::string Logon(const std::string& date, const std::string& time) {
+  return "JOHN DOE, TOWN      " + date + " @ " + time + "   9600 ANSI";
+}
+
+// Calls whose stamps go forwards and backwards, a remark in some, lines
+// before the first stamp, a logon line without a stamp, a stamp that does
+// not read.
+std::vector<std::string> Log() {
+  std::vector<std::string> lines = {"  \xDE before any stamp", "  \x9D remark before any stamp"};
+  const char* days[] = {"06-10-92", "06-30-92", "05-31-92", "06-20-92", "05-01-92",
+                        "07-15-92", "06-01-92", "07-14-92", "06-16-92", "07-15-92"};
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back(Logon(days[i % 10], i % 4 ? "12:00:00" : "11:59:59"));
+    if (i % 3 == 0) lines.push_back("  \x9D remark " + std::to_string(i));
+    if (i % 7 == 0) lines.push_back("NO STAMP ON THIS LOGON");
+    if (i % 11 == 0) lines.push_back(Logon("13-45-92", "12:00:00"));  // does not read
+    lines.push_back("  \xE4 Logoff @ 12:10:00");
+  }
+  return lines;
+}
+
+TEST(PruneChunks, EveryCutGivesTheLineByLineResult) {
+  const std::vector<std::string> log = Log();
+  const std::vector<std::string_view> lines(log.begin(), log.end());
+  const WindowLimit windows[] = {{}, {true, 30 * 86400}, {true, 7 * 86400 + 43200}, {true, 0}};
+  for (const WindowLimit& limit : windows) {
+    for (unsigned every : {1u, 7u, 100u}) {
+      const PruneReplay expected = quorin::PruneLineByLine(limit, lines, every);
+      // A chunk per line, none but one, and every single cut.
+      std::vector<size_t> each;
+      for (size_t i = 1; i < lines.size(); ++i) each.push_back(i);
+      EXPECT_EQ(quorin::PruneInChunks(limit, lines, each, every), expected) << limit.seconds;
+      EXPECT_EQ(quorin::PruneInChunks(limit, lines, {}, every), expected) << limit.seconds;
+      for (size_t cut = 1; cut < lines.size(); ++cut) {
+        EXPECT_EQ(quorin::PruneInChunks(limit, lines, {cut}, every), expected)
+            << limit.seconds << " cut at " << cut << " every " << every;
+      }
+    }
+  }
+}
+
+// The log above holds what the comparison is about.
+TEST(PruneChunks, LogPrunesRemarksAndOldCalls) {
+  const std::vector<std::string> log = Log();
+  const std::vector<std::string_view> lines(log.begin(), log.end());
+  const PruneReplay none = quorin::PruneLineByLine({}, lines, 100);
+  const PruneReplay month = quorin::PruneLineByLine({true, 30 * 86400}, lines, 100);
+  EXPECT_EQ(none.counts.purged, 15u);  // the remark lines
+  EXPECT_GT(month.counts.purged, none.counts.purged);
+  EXPECT_GT(month.counts.saved, 2u);
+}
+
+// A chunk alone drops the text of calls too old by its own stamps, and
+// counts its remarks without the lines before it.
+TEST(PruneChunks, ChunkKeepsOnlyWhatMayStay) {
+  quorin::PruneChunk chunk;
+  const WindowLimit limit{true, 86400};
+  for (const std::string& line :
+       {std::string("  \xDE before"), Logon("06-30-92", "12:00:00"), std::string("  \x9D r"),
+        Logon("06-01-92", "12:00:00"), std::string("  \xE4 old call's line")}) {
+    quorin::AddChunkLine(chunk, limit, line, 0);
+  }
+  ASSERT_EQ(chunk.groups.size(), 3u);
+  EXPECT_FALSE(chunk.groups[0].stamped);
+  EXPECT_TRUE(chunk.groups[2].gone);
+  EXPECT_EQ(chunk.text, "  \xDE before\r\n" + Logon("06-30-92", "12:00:00") + "\r\n");
+  EXPECT_EQ(chunk.remarkLines, std::vector<uint64_t>{2});
+}
+
+}  // namespace
