@@ -124,7 +124,8 @@ uint64_t FileSizeOf(std::string_view path) {
 // only and not waiting for a lease another program holds (then the file is in
 // use too), serves the writer check; the right to write is asked apart, since
 // a descriptor of ours open for writing would count as a writer.
-void DeleteIfExists(std::string_view path) {
+void DeleteIfExists(std::string_view path, int* heldOpen) {
+  if (heldOpen) *heldOpen = -1;
   const std::string hostPath = platform::HostPath(path);
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
@@ -135,6 +136,11 @@ void DeleteIfExists(std::string_view path) {
     platform::ReadLease lease;
     deletable = platform::TakeReadLease(lease, fd) != platform::Writers::Some;
     platform::ReleaseReadLease(lease);
+  }
+  if (deletable && heldOpen) {
+    platform::DeleteFile(path);
+    *heldOpen = fd;
+    return;
   }
   close(fd);
   if (deletable) platform::DeleteFile(path);

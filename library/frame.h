@@ -30,7 +30,10 @@ bool FileExists(std::string_view path);
 uint64_t FileSizeOf(std::string_view path);
 // A file that another process holds open for writing (a running node's) is
 // left in place, as one that cannot be opened for reading and writing.
-void DeleteIfExists(std::string_view path);
+// With heldOpen, a deleted file's descriptor is handed back open (else -1):
+// its storage is freed only when that is closed, which for a big file takes
+// a while that the caller may spend on other work.
+void DeleteIfExists(std::string_view path, int* heldOpen = nullptr);
 void RequireFile(std::string_view path, std::string_view programName);
 // Copies source over target byte for byte, through the kernel's copy where
 // it can and a read-write loop where it cannot. A target that cannot be

@@ -1,6 +1,8 @@
 #include "prune_run.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -237,6 +240,35 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
   watched.fd = -1;
 }
 
+// The old backup's storage is freed when its last descriptor is closed,
+// which for a big log takes about as long as the copy: it is closed on a
+// thread of its own meanwhile (asynchronous signals blocked there, so a
+// lease break still reaches this thread), joined when the log is done.
+struct ClosingInBackground {
+  std::thread thread;
+  explicit ClosingInBackground(int fd) {
+    if (fd < 0) return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    try {
+      thread = std::thread([fd] { close(fd); });
+    } catch (const std::system_error&) {
+      close(fd);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~ClosingInBackground() {
+    if (thread.joinable()) thread.join();
+  }
+  ClosingInBackground(const ClosingInBackground&) = delete;
+  ClosingInBackground& operator=(const ClosingInBackground&) = delete;
+};
+
+// The merge writes every kept line on the calling thread, about as fast as
+// four threads sort them out: more do not pay (measured on a 200 MB log).
+constexpr unsigned kPruneDefaultThreads = 4;
+
 // With several threads a chunk's text waits for its merge, so the chunks are
 // kept small (a bounded number of them wait at once, a few per thread).
 constexpr uint64_t kPruneChunkBytes = 1u << 20;
@@ -250,7 +282,8 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
   struct stat info;
   if (fstat(backup.fd, &info) != 0) IoErrorStop("reading", job.backup, errno);
   const ScanSettings settings = ScanSettingsFromEnvironment();
-  ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size), UsableCores());
+  ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size),
+                           std::min(UsableCores(), kPruneDefaultThreads));
   if (plan.threads <= 1) {
     AgeWindow window;
     window.limit = job.window;
@@ -306,7 +339,9 @@ void PruneLog(const PruneJob& job) {
   // run here, and a backup held so is left by the delete and stops the copy.
   WatchedLog watched;
   WatchLog(job, watched);
-  DeleteIfExists(job.backup);
+  int oldBackup;
+  DeleteIfExists(job.backup, &oldBackup);
+  const ClosingInBackground freeing(oldBackup);
   ShowCursor(true, job.cursorStart, job.cursorEnd);
   CopyFileOver(watched.fd, watched.lease, job.log, job.backup);
   ShowCursor(false, job.cursorStart, job.cursorEnd);
