@@ -36,13 +36,19 @@ inline bool SameText(std::string_view a, std::string_view b) {
 }
 
 void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
-  if (auto minutes = ReadMessagingMinutes(line)) {
-    tallies.messagingMinutes += *minutes;
+  if (auto units = ReadMessagingUnits(line)) {
+    AddMessagingUnits(tallies, *units);
     ++tallies.messagers;
   }
 }
 
 }  // namespace
+
+void AddMessagingUnits(CallerTallies& tallies, MessagingUnits units) {
+  tallies.messagingUnits += units;
+  tallies.messagingMinutes =
+      static_cast<double>(tallies.messagingUnits) / static_cast<double>(kMessagingUnitsPerMinute);
+}
 
 void TallyLogonLine(CallerTallies& tallies, std::string_view line) {
   // A call still open had no logoff: it is dropped from the time tables.
@@ -75,6 +81,7 @@ void TallyLogoffLine(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
+  ++tallies.closedCalls;
   KeepStamp(tallies.lastLogoffTime, *logoff);
   TakeMessagingTime(tallies, line);
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);

@@ -15,6 +15,10 @@ namespace quorin {
 // Counters are 64 bits wide so that no log, however large or strange, makes
 // one wrap; the report fields show their last characters.
 using Count = int64_t;
+// Messaging minutes summed exactly, in units of ReadMessagingUnits: no
+// number of lines makes the sum wrap, and it is the same however the lines
+// are grouped.
+using MessagingUnits = __int128;
 
 enum SpeedClass {
   Bps300,
@@ -45,7 +49,8 @@ struct CallerTallies {
   Count newCallers = 0;
   Count messagesLeft = 0;
   Count messagers = 0;
-  double messagingMinutes = 0;
+  double messagingMinutes = 0;  // messagingUnits in minutes
+  MessagingUnits messagingUnits = 0;
   Count doorsOpened = 0;
   Count carrierLosses = 0;
   Count beeps = 0;
@@ -69,6 +74,7 @@ struct CallerTallies {
   Text lastLogonDate;
   Text lastLogoffTime;
   bool firstStampTaken = false;
+  Count closedCalls = 0;  // calls closed by a logoff line
   bool callOpen = false;
   Text logonTime;  // of the open call
   int logonWeekday = 6;
@@ -81,6 +87,9 @@ struct CallerTallies {
   double spanDays = 0;
   double spanWeeks = 0;
 };
+
+// Adds messaging minutes (in units) and keeps messagingMinutes in step.
+void AddMessagingUnits(CallerTallies& tallies, MessagingUnits units);
 
 // Weekday index of a logon date text: 0 Sunday .. 6 Saturday; a date that
 // does not read counts as Saturday.
