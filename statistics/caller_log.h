@@ -117,14 +117,16 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line);
 // unchanged ("24:00:00" stays), a view into the line; nothing without " @ ".
 std::optional<std::string_view> ParseLogoffTime(std::string_view line);
 
-// Minutes of messaging: the 8 characters after the first "ging:" without
-// blanks and letters; nothing when absent, unreadable or not above 0.
-std::optional<double> ReadMessagingMinutes(std::string_view line);
-// The same minutes exactly, in units of 1/kMessagingUnitsPerMinute minute:
-// the field has at most 7 decimals, so every value is a whole number of
-// units, and sums of them do not depend on the order of adding.
+// Messaging times are kept as whole ten-millionths of a minute: the eight
+// characters of the field hold at most seven decimals, so every time the log
+// writes is exact, and so is any sum of them, in whatever order it is taken.
+constexpr int kMessagingDecimals = 7;
 constexpr int64_t kMessagingUnitsPerMinute = 10'000'000;
-std::optional<int64_t> ReadMessagingUnits(std::string_view line);
+
+// Minutes of messaging, in ten-millionths: the 8 characters after the first
+// "ging:" without blanks and letters; nothing when absent, unreadable or not
+// above 0.
+std::optional<int64_t> ReadMessagingMinutes(std::string_view line);
 
 // A Download line's file name: column 6 up to the first blank at or after
 // column 6, at most 12 characters, a view into the line; nothing without

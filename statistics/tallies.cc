@@ -36,19 +36,13 @@ inline bool SameText(std::string_view a, std::string_view b) {
 }
 
 void TakeMessagingTime(CallerTallies& tallies, std::string_view line) {
-  if (auto units = ReadMessagingUnits(line)) {
-    AddMessagingUnits(tallies, *units);
+  if (auto minutes = ReadMessagingMinutes(line)) {
+    tallies.messagingMinutes += *minutes;
     ++tallies.messagers;
   }
 }
 
 }  // namespace
-
-void AddMessagingUnits(CallerTallies& tallies, MessagingUnits units) {
-  tallies.messagingUnits += units;
-  tallies.messagingMinutes =
-      static_cast<double>(tallies.messagingUnits) / static_cast<double>(kMessagingUnitsPerMinute);
-}
 
 void TallyLogonLine(CallerTallies& tallies, std::string_view line) {
   // A call still open had no logoff: it is dropped from the time tables.
@@ -270,8 +264,6 @@ void FinishTallies(CallerTallies& tallies) {
     Count b = Count(newest.day) * kSecondsPerDay + newest.seconds;
     tallies.spanSeconds = a > b ? a - b : b - a;
   }
-  tallies.spanDays = static_cast<double>(tallies.spanSeconds) / kSecondsPerDay;
-  tallies.spanWeeks = tallies.spanDays / 7;
 }
 
 }  // namespace quorin

@@ -15,10 +15,6 @@ namespace quorin {
 // Counters are 64 bits wide so that no log, however large or strange, makes
 // one wrap; the report fields show their last characters.
 using Count = int64_t;
-// Messaging minutes summed exactly, in units of ReadMessagingUnits: no
-// number of lines makes the sum wrap, and it is the same however the lines
-// are grouped.
-using MessagingUnits = __int128;
 
 enum SpeedClass {
   Bps300,
@@ -49,8 +45,9 @@ struct CallerTallies {
   Count newCallers = 0;
   Count messagesLeft = 0;
   Count messagers = 0;
-  double messagingMinutes = 0;  // messagingUnits in minutes
-  MessagingUnits messagingUnits = 0;
+  // In ten-millionths of a minute (kMessagingUnitsPerMinute), exact; wide
+  // enough for the sum of any number of lines.
+  __int128 messagingMinutes = 0;
   Count doorsOpened = 0;
   Count carrierLosses = 0;
   Count beeps = 0;
@@ -82,14 +79,10 @@ struct CallerTallies {
   // follow one another, so most logons reuse it.
   Text weekdayDate;
   int weekdayOfDate = 6;
-  // The period the log covers, worked out by FinishTallies.
+  // The period the log covers, worked out by FinishTallies; the report takes
+  // its days and weeks from it exactly (SpanDays, SpanWeeks).
   Count spanSeconds = 0;
-  double spanDays = 0;
-  double spanWeeks = 0;
 };
-
-// Adds messaging minutes (in units) and keeps messagingMinutes in step.
-void AddMessagingUnits(CallerTallies& tallies, MessagingUnits units);
 
 // Weekday index of a logon date text: 0 Sunday .. 6 Saturday; a date that
 // does not read counts as Saturday.

@@ -15,7 +15,7 @@ void CloseOpenCall(CallerTallies& total, const ChunkTallies& chunk) {
   ++total.closedCalls;
   total.lastLogoffTime = chunk.leadingLogoffTime;
   if (chunk.leadingMessaging > 0) {
-    AddMessagingUnits(total, chunk.leadingMessaging);
+    total.messagingMinutes += chunk.leadingMessaging;
     ++total.messagers;
   }
   SpreadCall(total, total.logonTime, chunk.leadingLogoffTime, total.logonWeekday);
@@ -35,7 +35,7 @@ bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line) {
   if (!logoff) return false;  // closes nothing: counted as usual
   chunk.leadingClose = true;
   chunk.leadingLogoffTime.assign(*logoff);
-  chunk.leadingMessaging = ReadMessagingUnits(line).value_or(0);
+  chunk.leadingMessaging = ReadMessagingMinutes(line).value_or(0);
   if (kind == CallerLineKind::CarrierLost) ++chunk.tallies.carrierLosses;
   return true;
 }
@@ -50,7 +50,7 @@ void MergeChunkTallies(CallerTallies& total, const ChunkTallies& chunk) {
   total.newCallers += part.newCallers;
   total.messagesLeft += part.messagesLeft;
   total.messagers += part.messagers;
-  if (part.messagingUnits != 0) AddMessagingUnits(total, part.messagingUnits);
+  total.messagingMinutes += part.messagingMinutes;
   total.doorsOpened += part.doorsOpened;
   total.carrierLosses += part.carrierLosses;
   total.beeps += part.beeps;

@@ -21,7 +21,7 @@ struct ChunkTallies {
   bool sawLogon = false;      // any logon line: a call from before ends there at the latest
   bool leadingClose = false;  // a closing line came before any logon line
   Text leadingLogoffTime;
-  MessagingUnits leadingMessaging = 0;    // its messaging time; 0 for none
+  int64_t leadingMessaging = 0;           // its messaging time (ten-millionths); 0 for none
   std::vector<std::string> unknownLines;  // for KV_UNK.LST, in order
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;  // each line's kept length plus 2
