@@ -46,31 +46,78 @@ Text SolbraneLabel(const SolbraneParameter& parameter) {
 
 // --- the download table ---
 
+namespace {
+
+size_t IndexHome(const PackedName& name) {
+  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(mixed >> 40) & (kNameIndexSize - 1);
+}
+
+// The index entry of the name, or the free entry where it would go.
+size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
+  size_t at = IndexHome(name);
+  while (table.index[at].slotPlusOne != 0 && !(table.index[at].name == name))
+    at = (at + 1) & (kNameIndexSize - 1);
+  return at;
+}
+
+}  // namespace
+
+PackedName PackName(std::string_view name) {
+  // Byte by byte: a short loop the compiler unrolls, cheaper per line than
+  // a call to copy a few bytes.
+  PackedName packed;
+  size_t length = std::min(name.size(), kDownloadNameWidth);
+  for (size_t i = 0; i < length; ++i) {
+    uint64_t byte = static_cast<uint8_t>(name[i]);
+    if (i < 8) {
+      packed.low |= byte << (8 * i);
+    } else {
+      packed.high |= byte << (8 * (i - 8));
+    }
+  }
+  packed.high |= static_cast<uint64_t>(length) << 56;
+  return packed;
+}
+
 void ReserveDownloadTable(DownloadTable& table) {
   table.names.clear();
   table.counts.clear();
-  table.slots.clear();
   table.names.reserve(kMaxDownloadNames);
   table.counts.reserve(kMaxDownloadNames);
-  table.slots.reserve(kMaxDownloadNames);
+  table.index.assign(kNameIndexSize, NameIndexEntry{});
+}
+
+size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+  if (table.index.empty()) return kNoDownloadSlot;
+  const NameIndexEntry& entry = table.index[IndexEntryOf(table, PackName(name))];
+  return entry.slotPlusOne == 0 ? kNoDownloadSlot : entry.slotPlusOne - 1;
 }
 
 size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+  if (table.index.empty()) table.index.assign(kNameIndexSize, NameIndexEntry{});
   size_t slot = table.names.size();
-  table.slots.emplace(Text(name), slot);
+  PackedName packed = PackName(name);
+  table.index[IndexEntryOf(table, packed)] = {packed, static_cast<uint32_t>(slot + 1)};
   table.names.emplace_back(name);
   table.counts.push_back(count);
   return slot;
 }
 
 size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
-  auto found = table.slots.find(name);
-  if (found != table.slots.end()) {
-    ++table.counts[found->second];
-    return found->second;
+  if (table.index.empty()) table.index.assign(kNameIndexSize, NameIndexEntry{});
+  PackedName packed = PackName(name);
+  NameIndexEntry& entry = table.index[IndexEntryOf(table, packed)];
+  if (entry.slotPlusOne != 0) {
+    ++table.counts[entry.slotPlusOne - 1];
+    return entry.slotPlusOne - 1;
   }
   if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
-  return AddDownloadName(table, name, 1);
+  size_t slot = table.names.size();
+  entry = {packed, static_cast<uint32_t>(slot + 1)};
+  table.names.emplace_back(name);
+  table.counts.push_back(1);
+  return slot;
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {
@@ -85,8 +132,8 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
     // One chunk of the whole log, merged into the empty table.
     TransferChunk chunk;
     chunk.keepOrder = false;
-    std::string line;
-    while (!chunk.full && ReadTextLine(log, line)) {
+    std::string_view line;
+    while (!chunk.full && ReadTextLineView(log, line)) {
       ScanTransferChunkLine(chunk, line);
       if (bar != nullptr && chunk.lines % kScanBarLines == 0)
         AdvanceProgressBar(*bar, chunk.bytes, logSize);
@@ -124,7 +171,7 @@ void SortDownloads(DownloadTable& table) {
   }
   table.names = std::move(names);
   table.counts = std::move(counts);
-  table.slots.clear();
+  table.index.clear();
 }
 
 int SortBlockCount(size_t entries) {
