@@ -22,6 +22,7 @@ namespace {
 
 struct Pass {
   std::string log;
+  uint32_t blocks = 0;
   uint32_t lines = 0;
   uint64_t bytes = 0;
   bool missing = true;
@@ -39,6 +40,7 @@ Pass OnePass(const std::vector<std::string_view>& lines, size_t count, uint32_t 
     LineFaults faults;
     CheckListingLine(line, faults);
     for (int f = 0; f < faults.count; ++f) AppendFaultBlock(pass.log, n, line, faults.faults[f]);
+    pass.blocks += static_cast<uint32_t>(faults.count);
     if (pass.missing && ClassifyListingLine(line) == ListingLineKind::Entry &&
         LineHasEntryKey(line, key))
       pass.missing = false;
@@ -91,10 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(state.bytesRead == pass.bytes);
   Require(state.archiveEntryMissing == pass.missing);
   Require(log == pass.log);
-  size_t warnings = 0;
-  for (size_t at = log.find("WARNING!"); at != std::string::npos; at = log.find("WARNING!", at + 1))
-    ++warnings;
-  Require(warnings == blocks);
+  Require(blocks == pass.blocks);
   if (!keyPressed) Require(reached == lines.size());
   return 0;
 }

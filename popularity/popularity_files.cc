@@ -169,7 +169,7 @@ void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
-  constexpr int kKeptLevels = 8;  // at most 255 records kept
+  constexpr int kKeptLevels = 16;  // at most 65,535 records kept
   uint64_t low = 0;
   uint64_t high = index.records + 1;
   for (int level = 0; high - low > 1; ++level) {
