@@ -53,12 +53,24 @@ size_t IndexHome(const PackedName& name) {
   return static_cast<size_t>(mixed >> 40) & (kNameIndexSize - 1);
 }
 
+static_assert(kMaxDownloadNames < UINT16_MAX);
+
 // The index entry of the name, or the free entry where it would go.
 size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
   size_t at = IndexHome(name);
-  while (table.index[at].slotPlusOne != 0 && !(table.index[at].name == name))
+  while (table.index[at] != 0 && !(table.packed[table.index[at] - 1] == name))
     at = (at + 1) & (kNameIndexSize - 1);
   return at;
+}
+
+size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
+             int32_t count) {
+  size_t slot = table.names.size();
+  table.index[entry] = static_cast<uint16_t>(slot + 1);
+  table.packed.push_back(packed);
+  table.names.emplace_back(name);
+  table.counts.push_back(count);
+  return slot;
 }
 
 }  // namespace
@@ -83,41 +95,36 @@ PackedName PackName(std::string_view name) {
 void ReserveDownloadTable(DownloadTable& table) {
   table.names.clear();
   table.counts.clear();
+  table.packed.clear();
   table.names.reserve(kMaxDownloadNames);
   table.counts.reserve(kMaxDownloadNames);
-  table.index.assign(kNameIndexSize, NameIndexEntry{});
+  table.packed.reserve(kMaxDownloadNames);
+  table.index.assign(kNameIndexSize, 0);
 }
 
 size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
   if (table.index.empty()) return kNoDownloadSlot;
-  const NameIndexEntry& entry = table.index[IndexEntryOf(table, PackName(name))];
-  return entry.slotPlusOne == 0 ? kNoDownloadSlot : entry.slotPlusOne - 1;
+  uint16_t slotPlusOne = table.index[IndexEntryOf(table, PackName(name))];
+  return slotPlusOne == 0 ? kNoDownloadSlot : slotPlusOne - 1u;
 }
 
 size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
-  if (table.index.empty()) table.index.assign(kNameIndexSize, NameIndexEntry{});
-  size_t slot = table.names.size();
+  if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
   PackedName packed = PackName(name);
-  table.index[IndexEntryOf(table, packed)] = {packed, static_cast<uint32_t>(slot + 1)};
-  table.names.emplace_back(name);
-  table.counts.push_back(count);
-  return slot;
+  return AddAt(table, IndexEntryOf(table, packed), packed, name, count);
 }
 
 size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
-  if (table.index.empty()) table.index.assign(kNameIndexSize, NameIndexEntry{});
+  if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
   PackedName packed = PackName(name);
-  NameIndexEntry& entry = table.index[IndexEntryOf(table, packed)];
-  if (entry.slotPlusOne != 0) {
-    ++table.counts[entry.slotPlusOne - 1];
-    return entry.slotPlusOne - 1;
+  size_t entry = IndexEntryOf(table, packed);
+  if (table.index[entry] != 0) {
+    size_t slot = table.index[entry] - 1u;
+    ++table.counts[slot];
+    return slot;
   }
   if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
-  size_t slot = table.names.size();
-  entry = {packed, static_cast<uint32_t>(slot + 1)};
-  table.names.emplace_back(name);
-  table.counts.push_back(1);
-  return slot;
+  return AddAt(table, entry, packed, name, 1);
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {
@@ -172,6 +179,7 @@ void SortDownloads(DownloadTable& table) {
   table.names = std::move(names);
   table.counts = std::move(counts);
   table.index.clear();
+  table.packed.clear();
 }
 
 int SortBlockCount(size_t entries) {

@@ -53,16 +53,14 @@ PackedName PackName(std::string_view name);
 // Names in order of first appearance with their counts, as two arrays
 // reserved once; the index only finds a name's slot faster than a search
 // from the first entry would, with the same result: open addressing over
-// the packed names, each entry the slot plus 1 (0: free).
+// the packed names, each entry the slot plus 1 (0: free), small enough to
+// stay in the cache.
 constexpr size_t kNameIndexSize = 8192;  // a power of two, under 60 % full
-struct NameIndexEntry {
-  PackedName name;
-  uint32_t slotPlusOne = 0;
-};
 struct DownloadTable {
   std::vector<Text> names;
   std::vector<int32_t> counts;
-  std::vector<NameIndexEntry> index;  // empty until the first name
+  std::vector<PackedName> packed;  // the names packed, slot by slot
+  std::vector<uint16_t> index;     // empty until the first name
 };
 
 constexpr size_t kNoDownloadSlot = static_cast<size_t>(-1);

@@ -11,6 +11,7 @@ void ClearTransferChunk(TransferChunk& chunk) {
   chunk.table.names.clear();
   chunk.table.counts.clear();
   chunk.table.index.clear();
+  chunk.table.packed.clear();
   chunk.downloads.clear();
   chunk.full = false;
   chunk.counted = false;
