@@ -28,7 +28,7 @@ void RemoveNamedFile(void* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart({"KELDROVA", "Usage: library_frame_stops MODE [ARGUMENTS]\n"}, argc, argv);
   if (const char* path = std::getenv("QUORIN_TEST_CLEANUP")) {
     quorin::SetStopCleanup(RemoveNamedFile, const_cast<char*>(path));
   }
