@@ -175,6 +175,8 @@ TEST(FrameStops, MissingFileStopsAtRowTwelve) {
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[11], c.message);
     EXPECT_EQ(RowOf(screen, "done"), 0);
+    // The same words on standard error, after the screen was given back.
+    EXPECT_EQ(result.err, "keldrova: " + c.message + "\n");
   }
 }
 
@@ -207,6 +209,9 @@ TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {
   ASSERT_GT(row, 0);
   EXPECT_EQ(screen[row], "Shut down all nodes and try it again.");
   EXPECT_EQ(RowOf(screen, "done"), 0);
+  // The lines joined by a blank, the empty ones left out.
+  EXPECT_EQ(result.err,
+            "keldrova: I can't update NODIR/CALLERS.BAK! Shut down all nodes and try it again.\n");
 }
 
 TEST(CopyFileOver, ShortWriteIsAnIoStop) {
@@ -215,7 +220,7 @@ TEST(CopyFileOver, ShortWriteIsAnIoStop) {
   quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, 4096);
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   const std::string message = "Error 27 writing CALLERS.BAK: File too large";
-  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_EQ(result.err, "keldrova: " + message + "\n");
   EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), message), 0) << result.out;
   EXPECT_EQ(RowOf(quorin_test::LastScreen(result.out), "done"), 0);
   // The cut copy is removed, so it cannot pass for a backup; the source stays.
@@ -298,6 +303,7 @@ TEST(RunProgram, FailuresStopWithTheLauncherNumber) {
     quorin_test::RunResult result = RunStops(dir, c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
     EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), c.message), 0) << result.out;
+    EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "keldrova: " + c.message + "\n");
   }
 }
 
