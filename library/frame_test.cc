@@ -307,5 +307,41 @@ TEST(RunProgram, FailuresStopWithTheLauncherNumber) {
   }
 }
 
+TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
+  quorin_test::ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // the screen's first row; the whole output when exiting early
+    std::string err;
+  } cases[] = {
+      {{"value", "--with", "x y"}, 0, "with x y", ""},
+      {{"--with=\xE2\x96\x88", "value"}, 0, "with \u2588", ""},  // as the screen shows it
+      {{"value"}, 0, "without", ""},
+      {{"value", "--", "--with", "x"}, 0, "without", ""},
+      {{"--help", "--with"}, 0, "Usage: library_frame_stops MODE [ARGUMENTS]\n", ""},
+      {{"value", "--with"},
+       1,
+       "",
+       "keldrova: option --with needs a value; \"keldrova --help\" shows the usage.\n"},
+      {{"--with", "--help", "value"},
+       1,
+       "",
+       "keldrova: option --with needs a value, not the option --help; \"keldrova --help\" shows "
+       "the usage.\n"},
+  };
+  for (const Case& c : cases) {
+    quorin_test::RunResult result = RunStops(dir, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(result.err, c.err) << c.args[0];
+    if (c.exitCode == 0 && c.args[0] != "--help") {
+      EXPECT_EQ(quorin_test::LastScreen(result.out)[0], c.out);
+    } else {
+      EXPECT_EQ(result.out, c.out);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
 }  // namespace
 }  // namespace quorin

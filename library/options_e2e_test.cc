@@ -71,16 +71,19 @@ struct Program {
   std::vector<std::string> arguments;  // a run's usual arguments
 };
 const Program kPrograms[] = {
-    {"keldrova", {"REPORT.TXT"}}, {"mossgard", {"30"}},   {"pirkeld", {"x"}},
-    {"tolvena", {"N"}},           {"solbrane", {kSolbraneParameter}},
+    {"keldrova", {"REPORT.TXT"}},
+    {"mossgard", {"30"}},
+    {"pirkeld", {"x"}},
+    {"tolvena", {"N"}},
+    {"solbrane", {kSolbraneParameter}},
 };
 
 std::string ExpectedVersionLine(const std::string& program) {
   std::string line = program + " (Quorin host tools) " + QUORIN_VERSION;
   // A build from a git checkout names its commit.
   RunOptions options;
-  RunResult git = Run("/usr/bin/git",
-                      {"-C", QUORIN_SOURCE_DIR, "rev-parse", "--short=12", "HEAD"}, options);
+  RunResult git =
+      Run("/usr/bin/git", {"-C", QUORIN_SOURCE_DIR, "rev-parse", "--short=12", "HEAD"}, options);
   if (git.exitCode == 0 && git.out.size() == 13) line += " (commit " + git.out.substr(0, 12) + ")";
   return line + "\n";
 }
@@ -97,8 +100,7 @@ TEST(SharedOptions, UsageAndVersionTouchNothing) {
       for (const std::string& option : help ? std::vector<std::string>(helps, helps + 4)
                                             : std::vector<std::string>(versions, versions + 2)) {
         // Alone, after the program's own arguments and before them.
-        std::vector<std::vector<std::string>> lines = {{option}, program.arguments,
-                                                       {option}};
+        std::vector<std::vector<std::string>> lines = {{option}, program.arguments, {option}};
         lines[1].push_back(option);
         lines[2].insert(lines[2].end(), program.arguments.begin(), program.arguments.end());
         for (const std::vector<std::string>& args : lines) {
@@ -136,8 +138,7 @@ std::string ManText(const std::string& program) {
 // expand them as patterns.
 void ExpectQuotedPatterns(const std::string& text, const std::string& where) {
   for (const char* pattern : {"-?", "/?"}) {
-    for (size_t at = text.find(pattern); at != std::string::npos;
-         at = text.find(pattern, at + 1)) {
+    for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) {
       bool quoted = at > 0 && (text[at - 1] == '\'' || text[at - 1] == '"' || text[at - 1] == '`');
       EXPECT_TRUE(quoted) << where << ": " << pattern << " unquoted at "
                           << text.substr(at > 20 ? at - 20 : 0, 40);
@@ -181,8 +182,7 @@ TEST(SharedOptions, DoubleDashHandsTheNextArgumentToTheProgram) {
   // age window, and a run like any other.
   run = RunIn(host, "mossgard", {"--", "-V"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(LastScreen(run.out)[2].find("Backing CALLERS ... done."), std::string::npos)
-      << run.out;
+  EXPECT_NE(LastScreen(run.out)[2].find("Backing CALLERS ... done."), std::string::npos) << run.out;
 }
 
 TEST(KeldrovaStandardOutput, ThePagesAloneByteForByteAsTheFile) {
@@ -252,47 +252,78 @@ TEST(FatalStops, EachSaysItsMessageOnStandardErrorAsOneLine) {
     std::string err;  // "<host>" stands for the host's directory
     int exitCode;
   } cases[] = {
-      {"keldrova", {}, [](const std::string& h) { fs::remove(h + "/KARDUN.CFG"); },
-       "keldrova: File KARDUN.CFG wasn't found!  KELDROVA terminated.\n", 1},
-      {"keldrova", {"-"}, [](const std::string& h) { fs::remove(h + "/CALLERS"); },
-       "keldrova: File CALLERS wasn't found!  KELDROVA terminated.\n", 1},
-      {"keldrova", {"nodir/r.txt"}, [](const std::string&) {},
-       "keldrova: I can't open output file \"nodir/R.TXT\"!\n", 1},
-      {"keldrova", {"callers"}, [](const std::string&) {},
-       "keldrova: I can't use output file \"CALLERS\"!  It is the same file as CALLERS.\n", 1},
-      {"keldrova", {"full.txt"},
+      {"keldrova",
+       {},
+       [](const std::string& h) { fs::remove(h + "/KARDUN.CFG"); },
+       "keldrova: File KARDUN.CFG wasn't found!  KELDROVA terminated.\n",
+       1},
+      {"keldrova",
+       {"-"},
+       [](const std::string& h) { fs::remove(h + "/CALLERS"); },
+       "keldrova: File CALLERS wasn't found!  KELDROVA terminated.\n",
+       1},
+      {"keldrova",
+       {"nodir/r.txt"},
+       [](const std::string&) {},
+       "keldrova: I can't open output file \"nodir/R.TXT\"!\n",
+       1},
+      {"keldrova",
+       {"callers"},
+       [](const std::string&) {},
+       "keldrova: I can't use output file \"CALLERS\"!  It is the same file as CALLERS.\n",
+       1},
+      {"keldrova",
+       {"full.txt"},
        [](const std::string& h) { fs::create_symlink("/dev/full", h + "/FULL.TXT"); },
-       "keldrova: Error 28 writing FULL.TXT: No space left on device\n", 28},
-      {"mossgard", {}, [](const std::string& h) { fs::remove_all(h + "/BACKUP"); },
+       "keldrova: Error 28 writing FULL.TXT: No space left on device\n",
+       28},
+      {"mossgard",
+       {},
+       [](const std::string& h) { fs::remove_all(h + "/BACKUP"); },
        "mossgard: I can't update BACKUP\\CALLERS.BAK! Shut down all nodes and try it again.\n",
        2},
-      {"mossgard", {}, [](const std::string& h) { fs::create_directory(h + "/CALLERS.$$$"); },
+      {"mossgard",
+       {},
+       [](const std::string& h) { fs::create_directory(h + "/CALLERS.$$$"); },
        "mossgard: I can't rebuild CALLERS: Is a directory CALLERS is unchanged; its backup is "
        "BACKUP\\CALLERS.BAK.\n",
        1},
-      {"pirkeld", {}, [](const std::string& h) { fs::remove(h + "/DIR"); },
-       "pirkeld: File DIR wasn't found!  PIRKELD terminated.\n", 1},
-      {"tolvena", {}, [](const std::string& h) { SetSettingsLine(h, 81, "X"); },
+      {"pirkeld",
+       {},
+       [](const std::string& h) { fs::remove(h + "/DIR"); },
+       "pirkeld: File DIR wasn't found!  PIRKELD terminated.\n",
+       1},
+      {"tolvena",
+       {},
+       [](const std::string& h) { SetSettingsLine(h, 81, "X"); },
        "tolvena: Line 81 of KARDUN.CFG is improperly configured for compression type! L or Z "
        "(LZH or ZIP) was expected. Run CONFIG: Miscellaneous Options, Part #1: \"TOLVENA "
        "Uses\"\n",
        1},
-      {"tolvena", {},
+      {"tolvena",
+       {},
        [](const std::string& h) {
          WriteExecutable(h + "/GOLMIRA2.COM", "#!/nonexistent/interpreter\n");
        },
-       "tolvena: Error 2 while spawning <host>/GOLMIRA2.COM!\n", 1},
-      {"tolvena", {},
+       "tolvena: Error 2 while spawning <host>/GOLMIRA2.COM!\n",
+       1},
+      {"tolvena",
+       {},
        [](const std::string& h) { WriteExecutable(h + "/GOLMIRA2.COM", "#!/bin/sh\nexit 0\n"); },
        "tolvena: Something went wrong during the operation of GOLMIRA2.COM! Check disk free "
        "space and available memory.\n",
        1},
-      {"solbrane", {}, [](const std::string&) {},
+      {"solbrane",
+       {},
+       [](const std::string&) {},
        "solbrane: Command-line parameters incorrect.  Must be run from Quorin or with "
        "VOQ.EXE.\n",
        1},
-      {"solbrane", {kSolbraneParameter}, [](const std::string& h) { fs::remove(h + "/INDEX/DIR.IND"); },
-       "solbrane: File INDEX\\DIR.IND wasn't found!  SOLBRANE terminated.\n", 1},
+      {"solbrane",
+       {kSolbraneParameter},
+       [](const std::string& h) { fs::remove(h + "/INDEX/DIR.IND"); },
+       "solbrane: File INDEX\\DIR.IND wasn't found!  SOLBRANE terminated.\n",
+       1},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
