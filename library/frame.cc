@@ -36,24 +36,24 @@ void WriteMessageLine(std::string_view line) {
   platform::ConsoleNewLine();
 }
 
-}  // namespace
-
-namespace {
-
-std::string commandName;
+std::string commandName;  // given at FrameStart, lower-cased
 
 // Standard output written in full; false with errno set when it fails.
 bool WriteStandardOutput(std::string_view text) {
   return WriteAll(STDOUT_FILENO, text.data(), text.size());
 }
 
-void WriteStandardErrorLine(std::string_view line) {
-  std::string text = commandName.empty() ? std::string() : commandName + ": ";
-  platform::Cp437ToUtf8(line, text);
-  text += '\n';
+void WriteStandardError(const std::string& text) {
   if (!WriteAll(STDERR_FILENO, text.data(), text.size())) {
     // Nowhere is left to say it.
   }
+}
+
+// A stop's message: code page 437 bytes, shown in UTF-8 as on the screen.
+void WriteStopLine(std::string_view message) {
+  std::string text = commandName.empty() ? "" : commandName + ": ";
+  platform::Cp437ToUtf8(message, text);
+  WriteStandardError(text + "\n");
 }
 
 std::string IoErrorText(std::string_view operation, std::string_view path, int errorNumber) {
@@ -74,15 +74,15 @@ int IoErrorExitCode(int errorNumber) {
 // nothing but these bytes is written and nothing else is touched.
 [[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
   if (line.request == CommandLineRequest::UsageError) {
-    commandName.clear();  // the text names the command itself
-    WriteStandardErrorLine(UsageErrorText(program.name, line.error));
+    // The arguments quoted in it are shown as they were typed.
+    WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
     std::exit(1);
   }
   std::string text = line.request == CommandLineRequest::Help ? std::string(program.usage)
                                                               : VersionLine(program.name) + "\n";
   if (!WriteStandardOutput(text)) {
     int error = errno;
-    WriteStandardErrorLine(IoErrorText("writing", "standard output", error));
+    WriteStopLine(IoErrorText("writing", "standard output", error));
     std::exit(IoErrorExitCode(error));
   }
   std::exit(0);
@@ -100,8 +100,9 @@ CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
 
   // The platform keeps the program's own arguments only, as ParamStr gives
   // them (converted to code page 437 there).
+  static char noName[] = "";
   std::vector<char*> kept;
-  kept.push_back(argc > 0 ? argv[0] : const_cast<char*>(""));
+  kept.push_back(argc > 0 ? argv[0] : noName);
   for (std::string& argument : line.arguments) kept.push_back(argument.data());
   kept.push_back(nullptr);
   bool hidden = program.dataOnStandardOutput != nullptr && program.dataOnStandardOutput(line);
@@ -282,7 +283,7 @@ void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {
     if (!joined.empty()) joined += ' ';
     joined += line;
   }
-  if (!joined.empty()) WriteStandardErrorLine(joined);
+  if (!joined.empty()) WriteStopLine(joined);
   platform::PlatformExit(exitCode);
 }
 

@@ -18,8 +18,9 @@ namespace quorin {
 // or the version line on standard output and exit code 0, a usage error on
 // standard error and exit code 1. Otherwise starts the library and the
 // platform (console, keyboard, signals, the calendar's defaults) and keeps
-// the program's own arguments as ParamCount and ParamStr see them; the
-// values of the program's declared options come back in the command line.
+// the program's own arguments as ParamCount and ParamStr see them. The
+// command line comes back with the arguments as typed and the values of the
+// declared options converted to code page 437 as ParamStr converts.
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
 // The name given to FrameStart, lower-cased: the command that stops name.
 const std::string& FrameCommandName();
