@@ -260,12 +260,10 @@ void UpdatePass(Run& run) {
                            colours.normalForeground, colours.normalBackground);
   quorin::UpdateResult updated = quorin::UpdateListing(
       run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize, run.archiveSize, &bar);
+  if (updated.renameFailed) RenameStop(kNewListingName, run.listing, updated.error);
   if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
   quorin::FinishProgressBar(bar);
   quorin::SetColors(colours.normalForeground, colours.normalBackground);
-  platform::ApplyOwnerAndMode(kNewListingName, run.identity);
-  // One rename replaces the old listing by the new one.
-  RenameOrStop(kNewListingName, run.listing);
   run.archivePassed = updated.archivePassed;
 }
 

@@ -6,7 +6,6 @@
 #include "frame.h"
 #include "listing.h"
 #include "merge.h"
-#include "system.h"
 #include "textfile.h"
 
 namespace quorin {
@@ -31,7 +30,8 @@ UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPat
   TextReader listing;
   OpenTextReaderOrStop(listing, listingPath);
   TextWriter fresh;
-  OpenTextWriterOrStop(fresh, newPath, WriteMode::Create);
+  OpenTextReplacementOrStop(fresh, listingPath, newPath);
+  SetStopCleanup(DiscardTextWriterAtStop, &fresh);
 
   bool comparing = true;
   Text line;
@@ -58,9 +58,10 @@ UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPat
   }
   CloseTextReader(listing);
   result.written = TryCloseTextWriter(fresh);
+  SetStopCleanup(nullptr, nullptr);
   if (!result.written) {
     result.error = errno;
-    platform::DeleteFile(newPath);
+    result.renameFailed = fresh.renameFailed;
   }
   return result;
 }

@@ -20,17 +20,20 @@ struct UpdateKeys {
 UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archiveKind);
 
 struct UpdateResult {
-  bool written = false;        // the new listing was written completely
-  int error = 0;               // the errno of a failed write
+  bool written = false;        // the new listing replaced the listing
+  int error = 0;               // the errno of a failed write or rename
+  bool renameFailed = false;   // written, but it could not take the name
   bool archivePassed = false;  // a greater key came before the archive entry
   uint64_t lines = 0;
   uint64_t bytes = 0;
 };
 
 // Copies the listing to newPath line by line (lines whole), refreshing the
-// special lines that stand before the archive entry. The bar (when given)
-// grows every 50 lines against sortedSize. A failed write leaves no new
-// file and is reported in the result; the listing itself is never touched.
+// special lines that stand before the archive entry, and renames newPath
+// over the listing with the listing's owner and mode once it is complete.
+// The bar (when given) grows every 50 lines against sortedSize. A failed
+// write or rename leaves no new file and the listing as it was, and is
+// reported in the result.
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
                            uint64_t archiveSize, ProgressBar* bar);
