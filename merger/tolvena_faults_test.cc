@@ -388,8 +388,9 @@ const FaultCase kCases[] = {
      "Z",
      Disk::Plain,
      "",
+     // The first open of DIR is the check for a node writing it.
      "DIR",
-     1,
+     2,
      {kCopySorter, kEchoZip},
      2,
      {"Error 2 opening DIR: No such file or directory"},
