@@ -429,7 +429,10 @@ void CloseTextWriter(TextWriter& writer) {
   }
 }
 
-bool TryCloseTextWriter(TextWriter& writer) {
+namespace {
+
+// Flushes and closes; on failure errno is set and a replacement discarded.
+bool TryFlushAndClose(TextWriter& writer) {
   if (writer.fd < 0) return true;
   bool flushed = FlushTextWriter(writer);
   int error = errno;
@@ -444,7 +447,26 @@ bool TryCloseTextWriter(TextWriter& writer) {
     errno = error;
     return false;
   }
-  return writer.target.empty() || RenameIntoPlace(writer);
+  return true;
+}
+
+}  // namespace
+
+bool TryCloseTextWriter(TextWriter& writer) {
+  if (writer.fd < 0 && writer.target.empty()) return true;
+  return TryFlushAndClose(writer) && (writer.target.empty() || RenameIntoPlace(writer));
+}
+
+bool FinishTextReplacement(TextWriter& writer) {
+  return TryFlushAndClose(writer);
+}
+
+bool CommitTextReplacement(TextWriter& writer) {
+  if (writer.target.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  return RenameIntoPlace(writer);
 }
 
 void AppendTextLine(std::string_view path, std::string_view line) {

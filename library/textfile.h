@@ -168,6 +168,13 @@ void OpenTextReplacementOrStop(TextWriter& writer, std::string_view target,
                                std::string_view temporary, size_t bufferSize = kTextBufferSize);
 // The temporary name of a replacement: the target with ".$$$" added.
 std::string ReplacementName(std::string_view target);
+// A replacement in two steps, for a caller that checks the moment between
+// them: Finish writes out and closes the temporary (false with errno set,
+// the temporary removed); Commit then renames it into place (false with
+// errno set and renameFailed, the temporary removed), or DiscardTextWriter
+// drops it.
+bool FinishTextReplacement(TextWriter& writer);
+bool CommitTextReplacement(TextWriter& writer);
 // Ends a writer without finishing it: a replacement's temporary is removed
 // and its target keeps the old content; any other file is closed as it is.
 void DiscardTextWriter(TextWriter& writer);

@@ -30,7 +30,8 @@ platform::Writers HoldFile(HeldFile& file, std::string_view path) {
   ReleaseHeldFile(file);
   // Non-blocking: a write lease another program holds answers at once.
   file.fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (file.fd < 0) return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
+  if (file.fd < 0)
+    return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
   platform::Writers answer = platform::TakeReadLease(file.lease, file.fd);
   file.leased = answer == platform::Writers::None;
   return answer;

@@ -303,6 +303,12 @@ void UpdatePass(Run& run) {
                        std::string(kNewListingName) + " file!  At least " + Count(needed) +
                            " bytes are needed."});
   }
+  // The sorted listing is replaced at the end of the pass: a node writing it
+  // now stops the run as the rename would, before the pass begins, and one
+  // that opens it during the pass keeps it from being replaced.
+  if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
+    RenameStop(kNewListingName, run.listing, EBUSY);
+  }
   const quorin::CommonSettings& colours = run.settings.common;
   platform::ConsoleWrite("Updating: ");
   quorin::ProgressBar bar;
@@ -310,8 +316,11 @@ void UpdatePass(Run& run) {
   quorin::ShowCursor(false, 0, 0);
   quorin::StartProgressBar(bar, 81 - firstColumn, colours.barColour, colours.labelBackground,
                            colours.normalForeground, colours.normalBackground);
-  quorin::UpdateResult updated = quorin::UpdateListing(
-      run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize, run.archiveSize, &bar);
+  quorin::UpdateResult updated =
+      quorin::UpdateListing(run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize,
+                            run.archiveSize, &bar, &run.heldListing);
+  quorin::ReleaseHeldFile(run.heldListing);
+  if (updated.writerCame) RenameStop(kNewListingName, run.listing, EBUSY);
   if (updated.renameFailed) RenameStop(kNewListingName, run.listing, updated.error);
   if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
   quorin::FinishProgressBar(bar);
