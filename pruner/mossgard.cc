@@ -39,15 +39,16 @@ int main(int argc, char** argv) {
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);
 
   const int parameters = platform::ParamCount();
-  const double windowDays =
-      parameters > 0 ? quorin::ReadWindowDays(platform::ParamStr(parameters)) : 0;
+  const quorin::WindowLimit window = parameters > 0
+                                         ? quorin::ReadWindowLimit(platform::ParamStr(parameters))
+                                         : quorin::WindowLimit();
 
   platform::ConsoleGotoXY(1, 3);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
     quorin::PruneJob job;
     job.log = quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
-    job.windowDays = windowDays;
+    job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;

@@ -75,7 +75,7 @@ void PruneLog(const PruneJob& job) {
   const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
 
   AgeWindow window;
-  window.days = job.windowDays;
+  window.limit = job.window;
   Counts counts;
   std::string_view line;
   while (ReadTextLineView(backup, line)) {
