@@ -6,6 +6,8 @@
 //   the program's check and its open.
 // - QUORIN_FAULT_LEASE=<errno>: every lease the program asks for
 //   (F_SETLEASE) fails with that error number.
+// - QUORIN_FAULT_COPY=<errno>: copy_file_range fails with that error number,
+//   as where the kernel cannot copy between the two files.
 // - QUORIN_FAULT_FSTYPE=<hex>: statfs and fstatfs report that file system
 //   type (0x6969 is NFS).
 // - QUORIN_FAULT_HOLD=<call>:<name>[:<n>], QUORIN_FAULT_HOLD_DIR=<dir>: the
@@ -239,6 +241,11 @@ int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned
 ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length,
                         unsigned flags) {
   MaybeHoldFd(kHoldCopy, out);
+  const char* fail = getenv("QUORIN_FAULT_COPY");
+  if (fail && *fail) {
+    errno = atoi(fail);
+    return -1;
+  }
   static auto real =
       Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
   return real(in, inOffset, out, outOffset, length, flags);

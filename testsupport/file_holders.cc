@@ -101,6 +101,52 @@ AppendingWriter::~AppendingWriter() {
   }
 }
 
+RepeatingAppender::RepeatingAppender(const std::string& path, const std::string& prefix) {
+  int down[2], up[2];
+  if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe failed");
+  pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    KeepOnly(down[0], up[1]);
+    fcntl(0, F_SETFL, O_NONBLOCK);
+    int written = 0;
+    char ignored;
+    while (read(0, &ignored, 1) < 0 && errno == EAGAIN) {
+      int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      std::string line = prefix + std::to_string(written + 1) + "\r\n";
+      if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) ||
+          close(fd) != 0) {
+        written = -1;
+        break;
+      }
+      ++written;
+      usleep(1000);
+    }
+    if (write(1, &written, sizeof written) != sizeof written) _exit(3);
+    _exit(0);
+  }
+  close(down[0]);
+  close(up[1]);
+  toChild_ = down[1];
+  fromChild_ = up[0];
+}
+
+int RepeatingAppender::Stop() {
+  if (toChild_ < 0) return -1;
+  close(toChild_);
+  toChild_ = -1;
+  int written = -1;
+  if (read(fromChild_, &written, sizeof written) != sizeof written) written = -1;
+  close(fromChild_);
+  fromChild_ = -1;
+  WaitForChild(pid);
+  return written;
+}
+
+RepeatingAppender::~RepeatingAppender() {
+  Stop();
+}
+
 std::map<std::string, std::string> ShimHold::Env(const std::string& call, const std::string& name,
                                                  int nth) const {
   return {{"QUORIN_FAULT_HOLD", call + ":" + name + ":" + std::to_string(nth)},

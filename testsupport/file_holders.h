@@ -45,6 +45,22 @@ struct AppendingWriter {
   int Wait();
 };
 
+// A child process that, until Stop, opens path for appending, writes one line
+// (the prefix and a running number, CR LF), closes it and waits a
+// millisecond, over and over: a busy node. Stop gives the number of lines it
+// wrote (-1 when a write failed).
+struct RepeatingAppender {
+  pid_t pid = -1;
+  RepeatingAppender(const std::string& path, const std::string& prefix);
+  ~RepeatingAppender();
+  RepeatingAppender(const RepeatingAppender&) = delete;
+  RepeatingAppender& operator=(const RepeatingAppender&) = delete;
+  int Stop();
+
+ private:
+  int toChild_ = -1, fromChild_ = -1;
+};
+
 // A hold of the fault shim: the environment that asks it to hold the n-th
 // call of a kind (rename, copy, write, close) on the named file, and the
 // test's side of it: wait until the program sits in that call, act, then let
