@@ -192,6 +192,14 @@ void CheckBeforeChanges(Run& run) {
   if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
     RenameStop(run.listing, run.backup, EBUSY);
   }
+  // A rename's target in use cannot be deleted before it, so the rename
+  // fails: what a node writes into an old backup is never replaced.
+  if (platform::WritersOf(kUploadBackupName) == platform::Writers::Some) {
+    RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
+  }
+  if (platform::WritersOf(run.backup) == platform::Writers::Some) {
+    RenameStop(run.listing, run.backup, EBUSY);
+  }
 }
 
 // The uploads get their name back, unless a node has begun a new upload

@@ -122,9 +122,10 @@ const FaultCase kCases[] = {
      "Z",
      Disk::Plain,
      "",
-     // The first open of UPLOAD.BAK is the delete of a leftover one.
+     // The first opens of UPLOAD.BAK are the check for a node writing a
+     // leftover one and its delete.
      "UPLOAD.BAK",
-     2,
+     3,
      {kCopySorter, kEchoZip},
      2,
      {"Error 2 opening UPLOAD.BAK: No such file or directory"},
@@ -134,8 +135,9 @@ const FaultCase kCases[] = {
      "Z",
      Disk::Plain,
      "",
+     // After the check for a node writing it and the delete.
      "DIR.BAK",
-     2,
+     3,
      {kCopySorter, kEchoZip},
      2,
      {"Error 2 opening DIR.BAK: No such file or directory"},

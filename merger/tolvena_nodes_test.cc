@@ -64,7 +64,13 @@ struct HeldCase {
   const char* report;  // "" when the run completes
 };
 
+// The backups of an earlier run are there, so the renames' targets can be
+// held too.
 const HeldCase kHeld[] = {
+    {"UPLOAD.BAK written", "UPLOAD.BAK", O_WRONLY | O_APPEND,
+     "Error 16 renaming UPLOAD.DIR to UPLOAD.BAK: Device or resource busy"},
+    {"listing backup written", "DIR.BAK", O_WRONLY | O_APPEND,
+     "Error 16 renaming DIR to DIR.BAK: Device or resource busy"},
     {"UPLOAD.DIR written", "UPLOAD.DIR", O_WRONLY | O_APPEND,
      "Error 16 renaming UPLOAD.DIR to UPLOAD.BAK: Device or resource busy"},
     {"listing written", "DIR", O_WRONLY | O_APPEND,
@@ -79,6 +85,8 @@ TEST(TolvenaNodes, AFileHeldForWritingStopsTheRunBeforeAnythingChanges) {
     SCOPED_TRACE(c.name);
     Host host;
     host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
+    WriteFile(host.Path("UPLOAD.BAK"), "old uploads\r\n");
+    WriteFile(host.Path("DIR.BAK"), "old backup\r\n");
     Files before = Snapshot(host);
     std::optional<OpenHolder> holder(std::in_place, host.Path(c.file), c.flags);
     ASSERT_TRUE(holder->opened) << holder->error;
