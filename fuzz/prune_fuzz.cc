@@ -1,6 +1,5 @@
 // The pruner's window from a fuzzed parameter and its verdicts on the lines
 // of a fuzzed caller log.
-#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -17,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes = input.Rest();
 
   AgeWindow window;
-  window.days = ReadWindowDays(parameter);
+  window.limit = ReadWindowLimit(parameter);
+  Require(window.limit.seconds >= 0);
   quorin::fuzz::ForEachLine(bytes, [&](std::string_view line) {
     int64_t stamp = 0;
     ReadLogonStamp(line, stamp);
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool removed = RemoveLine(window, line);
     // A remark always goes; without a window nothing else does.
     if (remark) Require(removed);
-    if (!(window.days > 0)) Require(removed == remark);
+    if (!window.limit.active) Require(removed == remark);
   });
   return 0;
 }

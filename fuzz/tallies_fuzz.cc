@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "figures.h"
 #include "fuzz_input.h"
 #include "report_format.h"
 #include "tallies.h"
@@ -26,13 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CallerTallies& t = *tallies;
   for (Count count : {t.totalCallers, t.messagesLeft, t.remarks, t.downloads, t.unknownEntries}) {
     CountField(count);
-    PercentField(Ratio(static_cast<double>(count), static_cast<double>(t.totalCallers)));
-    AverageField(Ratio(static_cast<double>(count), t.spanDays), 5);
-    TablePercentField(Ratio(static_cast<double>(count), static_cast<double>(t.totalCallSeconds)));
+    PercentField(CallerShare(t, count));
+    AverageField(Quotient{count, t.spanSeconds}, 5);
+    TablePercentField(TableShare(count, t.spanSeconds, kHours));
+    TableBarCells(68, count, t.totalCallSeconds, t.spanSeconds);
     ListEntry(t.highestDoor, count);
   }
-  OneDecimal(t.messagingMinutes);
-  AverageField(Ratio(t.messagingMinutes, static_cast<double>(t.messagers)), 4);
-  OneDecimal(t.spanWeeks);
+  AverageField(AverageMessagingTime(t), 4);
+  PercentField(MessagingShare(t));
+  AverageField(CallersPerWeek(t), 5);
+  OneDecimal(SpanWeeks(t));
   return 0;
 }

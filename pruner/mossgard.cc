@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "frame.h"
+#include "mossgard_usage.h"
 #include "prune.h"
 #include "prune_run.h"
 #include "settings.h"
@@ -30,7 +31,7 @@ bool HandleSetting(int number, const quorin::Text& line, void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart({"MOSSGARD", quorin::kMossgardUsage}, argc, argv);
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
@@ -39,15 +40,16 @@ int main(int argc, char** argv) {
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);
 
   const int parameters = platform::ParamCount();
-  const double windowDays =
-      parameters > 0 ? quorin::ReadWindowDays(platform::ParamStr(parameters)) : 0;
+  const quorin::WindowLimit window = parameters > 0
+                                         ? quorin::ReadWindowLimit(platform::ParamStr(parameters))
+                                         : quorin::WindowLimit();
 
   platform::ConsoleGotoXY(1, 3);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
     quorin::PruneJob job;
     job.log = quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
-    job.windowDays = windowDays;
+    job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;

@@ -4,6 +4,7 @@
 // are too old go with their logon line).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 
@@ -17,10 +18,18 @@ Text NodeLogName(int node);
 // Nodes from 100 on keep all their digits, so no two logs share a backup.
 Text NodeBackupName(std::string_view prefix, int node);
 
-// The age window in days from the last command-line parameter: leading
+// The age window from the last command-line parameter, W days: leading
 // blanks, then wholly a decimal number (sign, digits, fraction, exponent).
-// 0 (no window) when it does not read.
-double ReadWindowDays(std::string_view parameter);
+// The window is active when W is above 0; a call is then too old when it
+// began more than W * 86400 seconds before the newest, and as the stamps
+// are whole seconds that is more than the whole part of W * 86400, worked
+// out exactly from the digits as written (7.5 or 0.7 days are exact).
+struct WindowLimit {
+  bool active = false;  // W read and above 0
+  int64_t seconds = 0;  // the whole part of W * 86400, at most kNoLimit
+};
+constexpr int64_t kNoLimit = INT64_MAX;
+WindowLimit ReadWindowLimit(std::string_view parameter);
 
 // The stamp of a logon line in seconds (day number * 86400 + seconds; whole
 // seconds, so a call exactly the window's days older compares exact): the line
@@ -30,7 +39,7 @@ double ReadWindowDays(std::string_view parameter);
 bool ReadLogonStamp(std::string_view line, int64_t& stamp);
 
 struct AgeWindow {
-  double days = 0;      // active when above 0
+  WindowLimit limit;
   int64_t newest = 0;   // the highest stamp met so far in the log
   int64_t current = 0;  // the stamp of the last stamped line
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "prune.h"
 #include "text.h"
 
 namespace quorin {
@@ -11,7 +12,7 @@ namespace quorin {
 struct PruneJob {
   Text log;
   Text backup;
-  double windowDays = 0;
+  WindowLimit window;
   uint8_t cursorStart = 0, cursorEnd = 0;  // the visible cursor while copying
   double startTime = 0;                    // TimeOfDay at the program's start
 };

@@ -30,16 +30,50 @@ TEST(PruneNames, LogsAndBackups) {
   }
 }
 
-TEST(PruneWindow, ReadsTheLastParameterAsDays) {
+TEST(PruneWindow, ReadsTheLastParameterAsWholeSecondsOfDays) {
+  constexpr int64_t kDay = 86400;
   struct Case {
     const char* text;
-    double days;
+    bool active;
+    int64_t seconds;
   } cases[] = {
-      {"30", 30}, {"7.5", 7.5}, {"  30", 30}, {"+2", 2},  {"1e1", 10}, {".5", 0.5},
-      {"-5", -5}, {"0", 0},     {"abc", 0},   {"30 ", 0}, {"", 0},     {"inf", 0},
-      {"nan", 0}, {"0x10", 0},  {"3,5", 0},   {"-", 0},
+      {"30", true, 30 * kDay},
+      {"7.5", true, 648000},
+      {"  30", true, 30 * kDay},
+      {"+2", true, 2 * kDay},
+      {"1e1", true, 10 * kDay},
+      {".5", true, kDay / 2},
+      {"5.", true, 5 * kDay},
+      {"0.7", true, 60480},  // 0.7 * 86400 exactly
+      {"2.3", true, 198720},
+      {"25E-1", true, 216000},
+      {"0.00001", true, 0},  // 0.864 s
+      // The whole part of the exact value, however many digits are written.
+      {"0.99999999999999999999", true, kDay - 1},
+      {"1.00000000000000000001", true, kDay},
+      {"1e400", true, quorin::kNoLimit},
+      {"-5", false, 0},
+      {"0", false, 0},
+      {"0.000", false, 0},
+      {"-0.5", false, 0},
+      {"abc", false, 0},
+      {"30 ", false, 0},
+      {"", false, 0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {"0x10", false, 0},
+      {"3,5", false, 0},
+      {"-", false, 0},
+      {".", false, 0},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"1.2.3", false, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(quorin::ReadWindowDays(c.text), c.days) << c.text;
+  for (const auto& c : cases) {
+    quorin::WindowLimit limit = quorin::ReadWindowLimit(c.text);
+    EXPECT_EQ(limit.active, c.active) << c.text;
+    EXPECT_EQ(limit.seconds, c.seconds) << c.text;
+  }
 }
 
 TEST(PruneStamp, LogonLinesGiveSecondsOthersNone) {
@@ -78,7 +112,24 @@ TEST(PruneVerdict, WindowBoundaryAndCallsGoWithTheirLogon) {
       {"x", true},
   };
   AgeWindow window;
-  window.days = 30;
+  window.limit = quorin::ReadWindowLimit("30");
+  for (const auto& line : lines)
+    EXPECT_EQ(quorin::RemoveLine(window, line.text), line.removed) << line.text;
+}
+
+// 0.7 days is 60480 seconds exactly, which 0.7 * 86400 in binary floating
+// point falls just short of.
+TEST(PruneVerdict, FractionalWindowBoundaryIsExact) {
+  const struct {
+    std::string text;
+    bool removed;
+  } lines[] = {
+      {Logon("06-30-92", "12:00:00"), false},
+      {Logon("06-29-92", "19:12:00"), false},  // exactly 0.7 days older: kept
+      {Logon("06-29-92", "19:11:59"), true},
+  };
+  AgeWindow window;
+  window.limit = quorin::ReadWindowLimit("0.7");
   for (const auto& line : lines)
     EXPECT_EQ(quorin::RemoveLine(window, line.text), line.removed) << line.text;
 }

@@ -205,13 +205,13 @@ std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
   return FieldFrom(line, found + 3, 8);
 }
 
-std::optional<double> ReadMessagingMinutes(std::string_view line) {
+std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
   // Anchored at the "i": the colons of a logoff time come before the mark.
   size_t found = Find(line, "ging:", 1);
   if (found == std::string_view::npos) return std::nullopt;
   // The 8 characters after it without blanks and letters, read as
   // ReadRealNumber reads them, in the same pass: a sign only first, digits
-  // with at most one point. Eight digits are always exact.
+  // with at most one point.
   // Digits, blanks and the point, the usual characters, are tested first.
   int64_t mantissa = 0;
   int digits = 0, decimals = 0;
@@ -237,11 +237,10 @@ std::optional<double> ReadMessagingMinutes(std::string_view line) {
     }
     first = false;
   }
-  if (digits == 0) return std::nullopt;
-  double minutes = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-  if (negative) minutes = -minutes;
-  if (!(minutes > 0)) return std::nullopt;
-  return minutes;
+  if (digits == 0 || negative || mantissa == 0) return std::nullopt;
+  // Eight characters hold at most seven decimals, so the units are whole.
+  for (; decimals < kMessagingDecimals; ++decimals) mantissa *= 10;
+  return mantissa;
 }
 
 std::optional<std::string_view> ReadDownloadFileName(std::string_view line) {

@@ -117,9 +117,16 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line);
 // unchanged ("24:00:00" stays), a view into the line; nothing without " @ ".
 std::optional<std::string_view> ParseLogoffTime(std::string_view line);
 
-// Minutes of messaging: the 8 characters after the first "ging:" without
-// blanks and letters; nothing when absent, unreadable or not above 0.
-std::optional<double> ReadMessagingMinutes(std::string_view line);
+// Messaging times are kept as whole ten-millionths of a minute: the eight
+// characters of the field hold at most seven decimals, so every time the log
+// writes is exact, and so is any sum of them, in whatever order it is taken.
+constexpr int kMessagingDecimals = 7;
+constexpr int64_t kMessagingUnitsPerMinute = 10'000'000;
+
+// Minutes of messaging, in ten-millionths: the 8 characters after the first
+// "ging:" without blanks and letters; nothing when absent, unreadable or not
+// above 0.
+std::optional<int64_t> ReadMessagingMinutes(std::string_view line);
 
 // A Download line's file name: column 6 up to the first blank at or after
 // column 6, at most 12 characters, a view into the line; nothing without

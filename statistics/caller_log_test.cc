@@ -151,12 +151,15 @@ TEST(ReadMessagingMinutes, NumberAfterGing) {
   struct Row {
     const char* name;
     std::string line;
-    std::optional<double> minutes;
+    std::optional<int64_t> minutes;  // ten-millionths
   };
   const Row rows[] = {
-      {"plain", Event(0xE4, " Off @ 10:00:00 Messaging: 12.5"), 12.5},
-      {"blanks and letters dropped", Event(0xE4, " Messaging:  3 min xx"), 3.0},
-      {"only 8 characters", Event(0xE4, " Messaging: 1234567890"), 1234567.0},
+      {"plain", Event(0xE4, " Off @ 10:00:00 Messaging: 12.5"), 125000000},
+      {"blanks and letters dropped", Event(0xE4, " Messaging:  3 min xx"), 30000000},
+      {"only 8 characters", Event(0xE4, " Messaging: 1234567890"), 12345670000000},
+      {"eight digits", Event(0xE4, " Messaging:99999999"), 999999990000000},
+      {"seven decimals, exact", Event(0xE4, " Messaging:.0000001"), 1},
+      {"a tenth, exact", Event(0xE4, " Messaging: 0.1"), 1000000},
       {"zero is nothing", Event(0xE4, " Messaging: 0.0"), std::nullopt},
       {"negative is nothing", Event(0xE4, " Messaging: -4"), std::nullopt},
       {"unreadable", Event(0xE4, " Messaging: 1:30"), std::nullopt},

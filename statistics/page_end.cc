@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console.h"
+#include "figures.h"
 #include "format.h"
 #include "frame.h"
 #include "keyboard.h"
@@ -80,9 +81,9 @@ void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
   std::string text = "This KELDROVA report covers ";
   text += TrimLeading(FormatCount(tallies.spanSeconds, 0));
   text += " seconds, ";
-  text += OneDecimal(tallies.spanDays);
+  text += OneDecimal(SpanDays(tallies));
   text += " days or ";
-  text += OneDecimal(tallies.spanWeeks);
+  text += OneDecimal(SpanWeeks(tallies));
   text += " weeks.";
   platform::ConsoleWriteLine(text);
   platform::ConsoleNewLine();
@@ -94,8 +95,7 @@ void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
     platform::ConsoleNewLine();
     text = std::to_string(tallies.remarks);
     text += " of these lines, ";
-    text += OneDecimal(
-        Ratio(100.0 * static_cast<double>(tallies.remarks), static_cast<double>(linesRead)));
+    text += OneDecimal(Quotient{Wide(100) * tallies.remarks, linesRead});
     text += "%, are \"\x9D\" remarks which may be deleted.";
     platform::ConsoleWriteLine(text);
     platform::ConsoleNewLine();

@@ -34,9 +34,6 @@ void EndPage(const ReportTarget& target, bool hourTable = false);
 // Writes the text at the column and row in the current colours.
 void PutAt(int column, int row, std::string_view text);
 
-// totalCallSeconds / spanSeconds; 0 for a period of 0 seconds.
-double Utilisation(const CallerTallies& tallies);
-
 void DrawSummaryPage(const CallerTallies& tallies);
 void DrawHourTable(const CallerTallies& tallies, const ReportTarget& target);
 void DrawDayTable(const CallerTallies& tallies, const ReportTarget& target);

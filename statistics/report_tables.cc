@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console.h"
+#include "figures.h"
 #include "format.h"
 #include "report.h"
 #include "report_format.h"
@@ -12,25 +13,25 @@ namespace {
 
 constexpr const char* kDayNames[kWeekdays] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// The shares of the entries against an even spread of the period over them,
-// and the largest share (1 when all are 0), against which the bars are drawn.
+// The largest of the entries' seconds, the entry whose bar fills the row.
 template <int N>
-double Shares(const Count (&seconds)[N], Count spanSeconds, double (&shares)[N]) {
-  double scale = 0;
-  for (int i = 0; i < N; ++i) {
-    shares[i] = Ratio(static_cast<double>(seconds[i]), static_cast<double>(spanSeconds) / N);
-    if (shares[i] > scale) scale = shares[i];
-  }
-  return scale == 0 ? 1 : scale;
+Count Largest(const Count (&seconds)[N]) {
+  Count largest = 0;
+  for (Count entry : seconds) largest = entry > largest ? entry : largest;
+  return largest;
 }
 
 // A table row: the label, the table percent, "% " and the bar, kept to the
-// row's 80 columns however wide the percent grows.
-void TableRow(int row, std::string label, double share, double scale, int barCells,
-              const Text& barString) {
-  label += TablePercentField(share);
+// row's 80 columns however wide the percent grows. An entry's share is its
+// seconds against an even spread of the period over the entries; its bar is
+// drawn against the largest share, that is against the largest seconds.
+template <int N>
+void TableRow(int row, std::string label, const Count (&seconds)[N], int entry, Count spanSeconds,
+              int barCells, const Text& barString) {
+  label += TablePercentField(TableShare(seconds[entry], spanSeconds, N));
   label += "% ";
-  label += LeftStr(barString, static_cast<int>(barCells * share / scale));
+  label +=
+      LeftStr(barString, TableBarCells(barCells, seconds[entry], Largest(seconds), spanSeconds));
   PutAt(1, row, LeftStr(label, platform::kScreenColumns));
 }
 
@@ -62,24 +63,21 @@ void DrawList(const Count* counts, int first, int last, std::string_view headlin
 }  // namespace
 
 void DrawHourTable(const CallerTallies& tallies, const ReportTarget& target) {
-  double shares[kHours];
-  double scale = Shares(tallies.hourSeconds, tallies.spanSeconds, shares);
   for (int hour = 0; hour < kHours; ++hour) {
     std::string label = TwoDigits(static_cast<unsigned>(hour));
     label += "-";
     label += TwoDigits(static_cast<unsigned>(hour + 1));
     label += ":";
-    TableRow(hour + 1, label, shares[hour], scale, 68, target.barString);
+    TableRow(hour + 1, label, tallies.hourSeconds, hour, tallies.spanSeconds, 68, target.barString);
   }
 }
 
 void DrawDayTable(const CallerTallies& tallies, const ReportTarget& target) {
   PutAt(1, 2, "System Utilization by Day");
   PutAt(1, 4, "Day    % Utilization");
-  double shares[kWeekdays];
-  double scale = Shares(tallies.daySeconds, tallies.spanSeconds, shares);
   for (int day = 0; day < kWeekdays; ++day) {
-    TableRow(day + 5, std::string(kDayNames[day]) + ":", shares[day], scale, 70, target.barString);
+    TableRow(day + 5, std::string(kDayNames[day]) + ":", tallies.daySeconds, day,
+             tallies.spanSeconds, 70, target.barString);
   }
 }
 

@@ -1,8 +1,8 @@
 // The summary page and the line it adds to the graph data file.
-#include <cmath>
 #include <string>
 
 #include "console.h"
+#include "figures.h"
 #include "format.h"
 #include "report.h"
 #include "report_format.h"
@@ -47,14 +47,17 @@ std::string_view WithoutLeadingZero(std::string_view date) {
   return date;
 }
 
-void CountAndShare(int row, int countColumn, Count count, double divisor) {
+void CountAndShare(int row, int countColumn, Count count, Quotient share) {
   PutAt(countColumn, row, CountField(count));
-  PutAt(countColumn + kShareAfterCount, row,
-        PercentField(Ratio(static_cast<double>(count), divisor)));
+  PutAt(countColumn + kShareAfterCount, row, PercentField(share));
 }
 
-void LeftColumn(const CallerTallies& t, double callers) {
-  PutAt(kLeftCount, 3, CountField(static_cast<Count>(callers)));
+void CallerCountAndShare(const CallerTallies& t, int row, int countColumn, Count count) {
+  CountAndShare(row, countColumn, count, CallerShare(t, count));
+}
+
+void LeftColumn(const CallerTallies& t) {
+  PutAt(kLeftCount, 3, CountField(ShownCallers(t)));
   for (int speed = 0; speed < kSpeedClassCount; ++speed) {
     int row = 4 + speed;
     Count count = t.speedCount[speed];
@@ -62,48 +65,40 @@ void LeftColumn(const CallerTallies& t, double callers) {
       PutAt(17, row, "Rejected");
       count = -count;
     }
-    CountAndShare(row, kLeftCount, count, callers);
+    CallerCountAndShare(t, row, kLeftCount, count);
   }
-  CountAndShare(11, kLeftCount, t.ansiCallers, callers);
-  CountAndShare(12, kLeftCount, t.errorCorrectedCalls, callers);
-  CountAndShare(13, kLeftCount, t.newCallers, callers);
-  PutAt(25, 14, AverageField(Ratio(callers, t.spanWeeks), 5));
-  PutAt(25, 15, AverageField(Ratio(callers, t.spanDays), 5));
-  double callLength = Ratio(static_cast<double>(t.totalCallSeconds) / 60, callers);
-  PutAt(kLeftCount, 16, AverageField(callLength, 4));
-  double messaging = Ratio(t.messagingMinutes, callers);
-  PutAt(kLeftCount, 17, AverageField(messaging, 4));
-  PutAt(kLeftCount + kShareAfterCount, 17, PercentField(Ratio(messaging, callLength)));
+  CallerCountAndShare(t, 11, kLeftCount, t.ansiCallers);
+  CallerCountAndShare(t, 12, kLeftCount, t.errorCorrectedCalls);
+  CallerCountAndShare(t, 13, kLeftCount, t.newCallers);
+  PutAt(25, 14, AverageField(CallersPerWeek(t), 5));
+  PutAt(25, 15, AverageField(CallersPerDay(t), 5));
+  PutAt(kLeftCount, 16, AverageField(AverageCallLength(t), 4));
+  PutAt(kLeftCount, 17, AverageField(AverageMessagingTime(t), 4));
+  PutAt(kLeftCount + kShareAfterCount, 17, PercentField(MessagingShare(t)));
   PutAt(kLeftCount, 18, CountField(t.messagesLeft));
-  CountAndShare(19, kLeftCount, t.messagers, callers);
-  CountAndShare(20, kLeftCount, t.doorsOpened, callers);
-  CountAndShare(21, kLeftCount, t.carrierLosses, callers);
+  CallerCountAndShare(t, 19, kLeftCount, t.messagers);
+  CallerCountAndShare(t, 20, kLeftCount, t.doorsOpened);
+  CallerCountAndShare(t, 21, kLeftCount, t.carrierLosses);
   PutAt(kLeftCount, 22, CountField(t.beeps));
   PutAt(kLeftCount, 23, CountField(t.errors));
 }
 
-void RightColumn(const CallerTallies& t, double callers) {
+void RightColumn(const CallerTallies& t) {
   PutAt(kRightCount, 3, CountField(t.unknownEntries));
   PutAt(kRightCount, 4, CountField(t.illegalAttempts));
-  CountAndShare(5, kRightCount, t.inputTimeouts, callers);
+  CallerCountAndShare(t, 5, kRightCount, t.inputTimeouts);
   PutAt(kRightCount, 6, CountField(t.uploads));
   PutAt(kRightCount, 7, CountField(t.downloads));
-  // Without downloads the protocol shares are taken of 1, so they show 0.0.
-  double downloads = t.downloads == 0 ? 1 : static_cast<double>(t.downloads);
   for (int protocol = 0; protocol < kProtocolCount; ++protocol) {
-    CountAndShare(8 + protocol, kRightCount, t.protocolCount[protocol], downloads);
+    Count count = t.protocolCount[protocol];
+    CountAndShare(8 + protocol, kRightCount, count, DownloadShare(t, count));
   }
-  PutAt(66, 21, AverageField(Ratio(static_cast<double>(t.downloads), callers), 5));
+  PutAt(66, 21, AverageField(DownloadsPerCall(t), 5));
   PutAt(kRightCount, 22, CountField(t.missingDownloads));
   PutAt(kRightCount, 23, PercentField(Utilisation(t)));
 }
 
 }  // namespace
-
-double Utilisation(const CallerTallies& tallies) {
-  return Ratio(static_cast<double>(tallies.totalCallSeconds),
-               static_cast<double>(tallies.spanSeconds));
-}
 
 void DrawSummaryPage(const CallerTallies& tallies) {
   platform::ConsoleClearWindow();
@@ -119,16 +114,14 @@ void DrawSummaryPage(const CallerTallies& tallies) {
   period += " to ";
   period += WithoutLeadingZero(tallies.firstLogonDate);
   PutAt(53, 1, period);
-  // An empty log still shows one caller, and every share is taken of it.
-  double callers = tallies.totalCallers == 0 ? 1 : static_cast<double>(tallies.totalCallers);
-  LeftColumn(tallies, callers);
-  RightColumn(tallies, callers);
+  LeftColumn(tallies);
+  RightColumn(tallies);
 }
 
 Text GraphLine(const CallerTallies& tallies) {
   Text line = FormatToday("mm-dd-yyyy");
   line += ", ";
-  line += std::to_string(std::llround(Utilisation(tallies) * 1000));
+  line += WideText(Rounded(Times(Utilisation(tallies), 1000)));
   return line;
 }
 

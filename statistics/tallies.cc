@@ -263,8 +263,6 @@ void FinishTallies(CallerTallies& tallies) {
     Count b = Count(newest.day) * kSecondsPerDay + newest.seconds;
     tallies.spanSeconds = a > b ? a - b : b - a;
   }
-  tallies.spanDays = static_cast<double>(tallies.spanSeconds) / kSecondsPerDay;
-  tallies.spanWeeks = tallies.spanDays / 7;
 }
 
 }  // namespace quorin

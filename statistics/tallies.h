@@ -45,7 +45,9 @@ struct CallerTallies {
   Count newCallers = 0;
   Count messagesLeft = 0;
   Count messagers = 0;
-  double messagingMinutes = 0;
+  // In ten-millionths of a minute (kMessagingUnitsPerMinute), exact; wide
+  // enough for the sum of any number of lines.
+  __int128 messagingMinutes = 0;
   Count doorsOpened = 0;
   Count carrierLosses = 0;
   Count beeps = 0;
@@ -76,10 +78,9 @@ struct CallerTallies {
   // follow one another, so most logons reuse it.
   Text weekdayDate;
   int weekdayOfDate = 6;
-  // The period the log covers, worked out by FinishTallies.
+  // The period the log covers, worked out by FinishTallies; the report takes
+  // its days and weeks from it exactly (SpanDays, SpanWeeks).
   Count spanSeconds = 0;
-  double spanDays = 0;
-  double spanWeeks = 0;
 };
 
 // Weekday index of a logon date text: 0 Sunday .. 6 Saturday; a date that
