@@ -116,6 +116,9 @@ struct ScanShared {
   std::condition_variable chunkDone, slotFree;
   uint64_t next = 0;    // the next chunk to take
   uint64_t merged = 0;  // chunks merged so far
+  // The chunk the calling thread waits for: only its end wakes it, and each
+  // merge wakes one worker, so a busy machine is not flooded with wake-ups.
+  uint64_t awaited = UINT64_MAX;
   bool stop = false;
   std::vector<ChunkEnd> ends;  // by slot
 };
@@ -127,6 +130,7 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
   ChunkEnd result;
   uint64_t start = chunk == 0 ? 0 : FirstLineStart(shared.fd, from, limit, result.error);
   OpenSharedTextReader(reader, shared.fd, shared.path, start, plan.size, shared.bufferBytes);
+  reader.fillEnd = limit;
   // An empty chunk still resets its slot, so its merge adds nothing.
   shared.calls->scan(shared.calls->context, slot, reader, start < limit ? limit : start, nullptr);
   result.empty = start >= limit;
@@ -154,11 +158,13 @@ void Worker(ScanShared& shared) {
     }
     size_t slot = static_cast<size_t>(chunk % slots);
     ChunkEnd end = ScanChunk(shared, reader, chunk, slot);
+    bool awaited;
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.ends[slot] = end;
+      awaited = shared.awaited == chunk;
     }
-    shared.chunkDone.notify_one();
+    if (awaited) shared.chunkDone.notify_one();
   }
 }
 
@@ -327,7 +333,9 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       shared.next = chunk + 1;
     } else {
       std::unique_lock<std::mutex> lock(shared.mutex);
+      shared.awaited = chunk;
       shared.chunkDone.wait(lock, [&] { return shared.ends[slot].done; });
+      shared.awaited = UINT64_MAX;
       end = shared.ends[slot];
       shared.ends[slot].done = false;
     }
@@ -340,7 +348,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.merged = chunk + 1;
     }
-    shared.slotFree.notify_all();
+    shared.slotFree.notify_one();  // one more chunk may be taken
     if (!end.empty) {
       if (end.end > done && progressEvery > 0) {
         done = end.end;

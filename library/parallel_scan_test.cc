@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,8 +154,7 @@ TEST(ParallelScan, ReadsWhatTheFileGrowsBy) {
       ScanResult got = Scan(path, Plan(start.size(), threads, chunkBytes), [&] {
         if (grown) return;
         grown = true;
-        std::string bytes = quorin_test::ReadFile(path);
-        quorin_test::WriteFile(path, bytes + growth);
+        std::ofstream(path, std::ios::binary | std::ios::app) << growth;
       });
       std::string label =
           "threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes);

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kEndOfFile = 26;
 constexpr off_t kAppendCutWindow = 128;
+// What a positional reader reads past its fill end at a time.
+constexpr size_t kFillSlack = 4096;
 
 template <typename Buffer>
 void ReleaseBuffer(Buffer& buffer) {
@@ -34,6 +36,10 @@ void ReleaseBuffer(Buffer& buffer) {
 bool Refill(TextReader& reader) {
   if (reader.ended || reader.fd < 0) return false;
   size_t wanted = reader.buffer.size();
+  if (reader.positional && reader.fillEnd != UINT64_MAX) {
+    uint64_t before = reader.fillEnd > reader.nextOffset ? reader.fillEnd - reader.nextOffset : 0;
+    if (before + kFillSlack < wanted) wanted = static_cast<size_t>(before + kFillSlack);
+  }
   if (reader.positional && reader.readEnd - reader.nextOffset < wanted) {
     wanted = static_cast<size_t>(reader.readEnd - reader.nextOffset);
     if (wanted == 0) {
@@ -181,6 +187,7 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   reader.shared = false;
   reader.readError = 0;
   reader.readEnd = UINT64_MAX;
+  reader.fillEnd = UINT64_MAX;
   reader.atReadEnd = false;
   return true;
 }
@@ -207,6 +214,7 @@ void ContinueTextReaderAt(TextReader& reader, uint64_t offset, bool skipLf) {
   reader.ended = false;
   reader.skipLf = skipLf;
   reader.readEnd = UINT64_MAX;
+  reader.fillEnd = UINT64_MAX;
   reader.atReadEnd = false;
 }
 

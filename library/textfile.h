@@ -40,7 +40,10 @@ struct TextReader {
   bool shared = false;      // fd belongs to another reader: never closed here
   int readError = 0;  // shared readers: errno of a failed read, which ends the reading (no stop)
   uint64_t readEnd = UINT64_MAX;  // positional readers read nothing from here on
-  bool atReadEnd = false;         // reading ended there, not at the file's end
+  // Positional readers: fills stop a little past here, and go on in small
+  // steps after it (a chunk reads little beyond its last line).
+  uint64_t fillEnd = UINT64_MAX;
+  bool atReadEnd = false;  // reading ended there, not at the file's end
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
