@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times SOLBRANE on a generated transfer log of 1,000,000 records with about
 # 4,000 distinct file names against the pipeline a sysop would write instead
-# (the name field cut out, sorted, counted, sorted by count), in the same run,
-# and prints the ratio.
+# (the name field, field 5, cut out, sorted, counted, sorted by count), in
+# one hyperfine run (warm-up, at least 10 runs each), and prints the ratio of
+# the medians; then SOLBRANE's speed-up over QUORIN_THREADS=1 for each thread
+# count, and its peak memory on the log and on a tenth of it.
 #
 # Usage: bench/solbrane.sh [path of solbrane] [records]
 set -euo pipefail
@@ -55,22 +57,30 @@ awk -v names="$names" 'BEGIN {
   for (n = 0; n < names; n++) printf "%-9s%-3sabcdef", sprintf("F%05d", n), ext[1 + n % 4]
 }' > "$work/IDX/DIR.IND"
 
-now() { date +%s.%N; }
+command -v hyperfine >/dev/null || scripts/install-deps hyperfine
+runs=${RUNS:-20}
+cores=$(nproc)
+parameter="1/XFER.LOG/OUT\\/Bench/7/0/1"
+pipeline="LC_ALL=C cut -d, -f5 XFER.LOG | LC_ALL=C sort | uniq -c | LC_ALL=C sort -rn > pipeline.txt"
 
 cd "$work"
-start=$(now)
-"$solbrane" "1/XFER.LOG/OUT\\/Bench/7/0/1" > /dev/null
-middle=$(now)
-LC_ALL=C cut -d, -f5 XFER.LOG | LC_ALL=C sort | uniq -c | LC_ALL=C sort -rn > pipeline.txt
-end=$(now)
+head -n $((records / 10)) XFER.LOG > SMALL.LOG
+echo "machine: $cores cores usable; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+hyperfine --style basic --warmup 3 --runs "$runs" --export-csv peer.csv \
+  -n solbrane "'$solbrane' '$parameter'" -n pipeline "$pipeline" >&2
 
 listed=$(( $(stat -c %s IDX/TOPTEN.IND) / 23 ))
 distinct=$(wc -l < pipeline.txt)
-awk -v s="$start" -v m="$middle" -v e="$end" -v records="$records" -v listed="$listed" \
-    -v distinct="$distinct" 'BEGIN {
-  solbrane = m - s; pipeline = e - m
-  printf "records: %d, names in the log: %d, listed by solbrane: %d\n", records, distinct, listed
-  printf "solbrane: %.3f s\n", solbrane
-  printf "cut | sort | uniq -c | sort -rn: %.3f s\n", pipeline
-  printf "ratio (pipeline / solbrane): %.2f\n", pipeline / solbrane
-}'
+printf 'records: %d, names in the log: %d, listed by solbrane: %d\n' "$records" "$distinct" "$listed"
+awk -F, 'NR == 2 { s = $4 } NR == 3 { p = $4 } END {
+  printf "solbrane: median %.1f ms; cut | sort | uniq -c | sort -rn: median %.1f ms\n", s * 1000, p * 1000
+  printf "ratio (pipeline / solbrane, medians): %.2f   (target >= 10)\n", p / s }' peer.csv
+
+hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv threads.csv \
+  -L threads "1,2,4,8,$cores" "env QUORIN_THREADS={threads} $solbrane $parameter" >&2
+awk -F, 'NR == 2 { one = $4 } NR > 1 { split($1, w, "[ =]"); printf "QUORIN_THREADS=%s: median %.1f ms, speed-up %.2f\n", w[3], $4 * 1000, one / $4 }' \
+  threads.csv
+
+peak_kb() { /usr/bin/time -f %M "$solbrane" "1/$1/OUT\\/Bench/7/0/1" 2>&1 >/dev/null | tail -n 1; }
+echo "peak memory: $(peak_kb XFER.LOG) kB on the log, $(peak_kb SMALL.LOG) kB on a tenth"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

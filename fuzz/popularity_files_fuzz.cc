@@ -5,6 +5,7 @@
 
 #include "fuzz_input.h"
 #include "popularity_files.h"
+#include "text.h"
 
 using namespace quorin;
 using quorin::fuzz::FuzzInput;
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(record.name.size() <= kTransferNameWidth);
     Require(record.type == TransferType(line) && record.date == TransferDate(line) &&
             record.name == TransferName(line));
+    // The one-pass fields are the fields as ExtractField splits the line.
+    Require(record.type == Cut(ExtractField(line, ",", 1), kTransferTypeWidth));
+    Require(record.date == Cut(ExtractField(line, ",", 3), kTransferDateWidth));
+    Require(record.name == Cut(ExtractField(line, ",", 5), kTransferNameWidth));
     IsCountedDownload(record);
     IsDownloadType(record.type);
     IsCountedName(record.name);

@@ -1,7 +1,6 @@
 // Short-text operations: every result is cut to 255 characters.
 #include "text.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace quorin {
@@ -60,23 +59,19 @@ int PosFrom(int start, std::string_view pattern, std::string_view text) {
   return found == std::string_view::npos ? 0 : static_cast<int>(found + 1);
 }
 
-std::string_view ExtractFieldView(std::string_view text, std::string_view delimiter, int n) {
-  if (n < 1 || delimiter.empty()) return {};
+Text ExtractField(std::string_view text, std::string_view delimiter, int n) {
+  if (n < 1 || delimiter.empty()) return Text();
   size_t start = 0;
   for (;;) {
     size_t found = FindFrom(text, delimiter, start);
     if (n == 1) {
       size_t end = found == std::string_view::npos ? text.size() : found;
-      return text.substr(start, std::min(end - start, kMaxText));
+      return Cut(text.substr(start, end - start));
     }
-    if (found == std::string_view::npos) return {};
+    if (found == std::string_view::npos) return Text();
     start = found + delimiter.size();
     --n;
   }
-}
-
-Text ExtractField(std::string_view text, std::string_view delimiter, int n) {
-  return Text(ExtractFieldView(text, delimiter, n));
 }
 
 Text TrimLeading(std::string_view text) {

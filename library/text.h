@@ -24,10 +24,7 @@ Text Replicate(int count, std::string_view text);
 Text LeftStr(std::string_view text, int n);
 Text RightStr(std::string_view text, int n);
 int PosFrom(int start, std::string_view pattern, std::string_view text);
-// Field n (from 1) of the text split at the delimiter; "" when missing.
 Text ExtractField(std::string_view text, std::string_view delimiter, int n);
-// The same field as a view into the text, for per-line work on big files.
-std::string_view ExtractFieldView(std::string_view text, std::string_view delimiter, int n);
 Text TrimLeading(std::string_view text);
 Text TrimTrailing(std::string_view text);
 Text PadLeft(std::string_view text, int width);

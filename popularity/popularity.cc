@@ -46,31 +46,85 @@ Text SolbraneLabel(const SolbraneParameter& parameter) {
 
 // --- the download table ---
 
-void ReserveDownloadTable(DownloadTable& table) {
-  table.names.clear();
-  table.counts.clear();
-  table.slots.clear();
-  table.names.reserve(kMaxDownloadNames);
-  table.counts.reserve(kMaxDownloadNames);
-  table.slots.reserve(kMaxDownloadNames);
+namespace {
+
+size_t IndexHome(const PackedName& name) {
+  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<size_t>(mixed >> 40) & (kNameIndexSize - 1);
 }
 
-size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+static_assert(kMaxDownloadNames < UINT16_MAX);
+
+// The index entry of the name, or the free entry where it would go.
+size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
+  size_t at = IndexHome(name);
+  while (table.index[at] != 0 && !(table.packed[table.index[at] - 1] == name))
+    at = (at + 1) & (kNameIndexSize - 1);
+  return at;
+}
+
+size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
+             int32_t count) {
   size_t slot = table.names.size();
-  table.slots.emplace(Text(name), slot);
+  table.index[entry] = static_cast<uint16_t>(slot + 1);
+  table.packed.push_back(packed);
   table.names.emplace_back(name);
   table.counts.push_back(count);
   return slot;
 }
 
+}  // namespace
+
+PackedName PackName(std::string_view name) {
+  // Byte by byte: a short loop the compiler unrolls, cheaper per line than
+  // a call to copy a few bytes.
+  PackedName packed;
+  size_t length = std::min(name.size(), kDownloadNameWidth);
+  for (size_t i = 0; i < length; ++i) {
+    uint64_t byte = static_cast<uint8_t>(name[i]);
+    if (i < 8) {
+      packed.low |= byte << (8 * i);
+    } else {
+      packed.high |= byte << (8 * (i - 8));
+    }
+  }
+  packed.high |= static_cast<uint64_t>(length) << 56;
+  return packed;
+}
+
+void ReserveDownloadTable(DownloadTable& table) {
+  table.names.clear();
+  table.counts.clear();
+  table.packed.clear();
+  table.names.reserve(kMaxDownloadNames);
+  table.counts.reserve(kMaxDownloadNames);
+  table.packed.reserve(kMaxDownloadNames);
+  table.index.assign(kNameIndexSize, 0);
+}
+
+size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+  if (table.index.empty()) return kNoDownloadSlot;
+  uint16_t slotPlusOne = table.index[IndexEntryOf(table, PackName(name))];
+  return slotPlusOne == 0 ? kNoDownloadSlot : slotPlusOne - 1u;
+}
+
+size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+  if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
+  PackedName packed = PackName(name);
+  return AddAt(table, IndexEntryOf(table, packed), packed, name, count);
+}
+
 size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
-  auto found = table.slots.find(name);
-  if (found != table.slots.end()) {
-    ++table.counts[found->second];
-    return found->second;
+  if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
+  PackedName packed = PackName(name);
+  size_t entry = IndexEntryOf(table, packed);
+  if (table.index[entry] != 0) {
+    size_t slot = table.index[entry] - 1u;
+    ++table.counts[slot];
+    return slot;
   }
   if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
-  return AddDownloadName(table, name, 1);
+  return AddAt(table, entry, packed, name, 1);
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {
@@ -85,8 +139,8 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
     // One chunk of the whole log, merged into the empty table.
     TransferChunk chunk;
     chunk.keepOrder = false;
-    std::string line;
-    while (!chunk.full && ReadTextLine(log, line)) {
+    std::string_view line;
+    while (!chunk.full && ReadTextLineView(log, line)) {
       ScanTransferChunkLine(chunk, line);
       if (bar != nullptr && chunk.lines % kScanBarLines == 0)
         AdvanceProgressBar(*bar, chunk.bytes, logSize);
@@ -124,7 +178,8 @@ void SortDownloads(DownloadTable& table) {
   }
   table.names = std::move(names);
   table.counts = std::move(counts);
-  table.slots.clear();
+  table.index.clear();
+  table.packed.clear();
 }
 
 int SortBlockCount(size_t entries) {

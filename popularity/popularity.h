@@ -6,9 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "parallel_scan.h"
@@ -44,25 +42,35 @@ Text SolbraneLabel(const SolbraneParameter& parameter);
 
 constexpr size_t kMaxDownloadNames = 4600;
 
-// Names in order of first appearance with their counts, as two arrays
-// reserved once; the map only finds a name's slot faster than a search from
-// the first entry would, with the same result.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+// A name of the table (at most 12 characters) packed into two words with
+// its length, so that names are hashed and compared without their text.
+struct PackedName {
+  uint64_t low = 0, high = 0;
+  bool operator==(const PackedName&) const = default;
 };
+PackedName PackName(std::string_view name);
+
+// Names in order of first appearance with their counts, as two arrays
+// reserved once; the index only finds a name's slot faster than a search
+// from the first entry would, with the same result: open addressing over
+// the packed names, each entry the slot plus 1 (0: free), small enough to
+// stay in the cache.
+constexpr size_t kNameIndexSize = 8192;  // a power of two, under 60 % full
 struct DownloadTable {
   std::vector<Text> names;
   std::vector<int32_t> counts;
-  std::unordered_map<Text, size_t, NameHash, std::equal_to<>> slots;
+  std::vector<PackedName> packed;  // the names packed, slot by slot
+  std::vector<uint16_t> index;     // empty until the first name
 };
 
 constexpr size_t kNoDownloadSlot = static_cast<size_t>(-1);
 
 void ReserveDownloadTable(DownloadTable& table);
-// Counts one download of the name (compared exactly, case included) and
-// gives its slot; kNoDownloadSlot, with nothing counted, when the name is
-// new and the table is full.
+// The slot of a name (compared exactly, case included), or kNoDownloadSlot.
+size_t FindDownloadName(const DownloadTable& table, std::string_view name);
+// Counts one download of the name (at most 12 characters) and gives its
+// slot; kNoDownloadSlot, with nothing counted, when the name is new and the
+// table is full.
 size_t CountDownloadAt(DownloadTable& table, std::string_view name);
 bool CountDownload(DownloadTable& table, std::string_view name);
 // Adds a name the table does not hold, with its count, at the end.
@@ -85,7 +93,7 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
 // --- the order of the list ---
 
 // Counts from the highest down, equal counts by ascending names (character
-// codes); the table's slots are dropped, the names and counts move together.
+// codes); the table's index is dropped, the names and counts move together.
 void SortDownloads(DownloadTable& table);
 // Blocks the sort stage shows: one per halving gap from n down to 0.
 int SortBlockCount(size_t entries);

@@ -20,10 +20,6 @@ uint16_t ReadLe16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-std::string_view TransferField(std::string_view line, int n, size_t width) {
-  return ExtractFieldView(line, ",", n).substr(0, width);
-}
-
 void WriteLe16(uint16_t value, uint8_t* bytes) {
   bytes[0] = static_cast<uint8_t>(value & 0xFF);
   bytes[1] = static_cast<uint8_t>(value >> 8);
@@ -33,16 +29,33 @@ void WriteLe16(uint16_t value, uint8_t* bytes) {
 
 // --- transfer log ---
 
+TransferFields TransferFieldsOf(std::string_view line) {
+  // As ExtractField with ",", in one pass: the starts of fields 1 to 6,
+  // after each of the first five commas.
+  size_t starts[6] = {0, 0, 0, 0, 0, 0};
+  int found = 1;
+  for (size_t i = 0; i < line.size() && found < 6; ++i) {
+    if (line[i] == ',') starts[found++] = i + 1;
+  }
+  auto field = [&](int n, size_t width) -> std::string_view {
+    if (n > found) return {};
+    size_t start = starts[n - 1];
+    size_t end = n < found ? starts[n] - 1 : line.size();
+    return line.substr(start, std::min(end - start, width));
+  };
+  return {field(1, kTransferTypeWidth), field(3, kTransferDateWidth), field(5, kTransferNameWidth)};
+}
+
 std::string_view TransferType(std::string_view line) {
-  return TransferField(line, 1, kTransferTypeWidth);
+  return TransferFieldsOf(line).type;
 }
 
 std::string_view TransferDate(std::string_view line) {
-  return TransferField(line, 3, kTransferDateWidth);
+  return TransferFieldsOf(line).date;
 }
 
 std::string_view TransferName(std::string_view line) {
-  return TransferField(line, 5, kTransferNameWidth);
+  return TransferFieldsOf(line).name;
 }
 
 bool IsDownloadType(std::string_view type) {
@@ -156,7 +169,7 @@ void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
-  constexpr int kKeptLevels = 8;  // at most 255 records kept
+  constexpr int kKeptLevels = 16;  // at most 65,535 records kept
   uint64_t low = 0;
   uint64_t high = index.records + 1;
   for (int level = 0; high - low > 1; ++level) {

@@ -39,8 +39,13 @@ TransferRecord ParseTransferLine(std::string_view line);
 // A download whose name does not end in "*".
 bool IsCountedDownload(const TransferRecord& record);
 
-// The fields one by one, as views into the line, for a scan that needs only
-// some of them per line.
+// Fields 1, 3 and 5 as views into the line, found in one pass: for the scan
+// of the whole log.
+struct TransferFields {
+  std::string_view type, date, name;
+};
+TransferFields TransferFieldsOf(std::string_view line);
+// The fields one by one, as views into the line.
 std::string_view TransferType(std::string_view line);
 std::string_view TransferDate(std::string_view line);
 std::string_view TransferName(std::string_view line);

@@ -209,7 +209,7 @@ TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
     absent[11] = '!';  // between this key and the next
     EXPECT_EQ(FindInIndex(index, absent), 0u);
   }
-  EXPECT_LE(index.upper.size(), 255u);
+  EXPECT_LE(index.upper.size(), 65535u);  // the first 16 halving steps
 }
 
 TEST(TopTenRecord, BytesLittleEndian) {

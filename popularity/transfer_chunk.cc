@@ -10,7 +10,8 @@ void ClearTransferChunk(TransferChunk& chunk) {
   chunk.bytes = 0;
   chunk.table.names.clear();
   chunk.table.counts.clear();
-  chunk.table.slots.clear();
+  chunk.table.index.clear();
+  chunk.table.packed.clear();
   chunk.downloads.clear();
   chunk.full = false;
   chunk.counted = false;
@@ -21,9 +22,10 @@ void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
   if (chunk.full) return;
   uint64_t number = chunk.lines++;
   chunk.bytes += line.size() + 2;
-  if (!chunk.counted) chunk.sinceDate = TransferDate(line);
-  if (!IsDownloadType(TransferType(line))) return;
-  std::string_view name = TransferName(line);
+  TransferFields fields = TransferFieldsOf(line);
+  if (!chunk.counted) chunk.sinceDate = fields.date;
+  if (!IsDownloadType(fields.type)) return;
+  std::string_view name = fields.name;
   if (!IsCountedName(name)) return;
   // The table keeps names of 12 characters; a longer name is counted under
   // the text the table holds, so its downloads add up.
@@ -50,12 +52,8 @@ bool MergeTransferChunk(TransferScanState& state, DownloadTable& table,
   size_t fresh = 0;
   state.slots.assign(names.names.size(), kNoDownloadSlot);
   for (size_t i = 0; i < names.names.size(); ++i) {
-    auto found = table.slots.find(names.names[i]);
-    if (found != table.slots.end()) {
-      state.slots[i] = found->second;
-    } else {
-      ++fresh;
-    }
+    state.slots[i] = FindDownloadName(table, names.names[i]);
+    if (state.slots[i] == kNoDownloadSlot) ++fresh;
   }
   if (table.names.size() + fresh <= kMaxDownloadNames) {
     // Every name finds room: the counts add up in any order. A chunk ended

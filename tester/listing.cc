@@ -51,7 +51,9 @@ bool IsThirdHeaderLine(std::string_view line) {
 }
 
 bool HasDescriptionIndent(std::string_view line) {
-  return line.size() >= kDescriptionIndent && line.find_first_not_of(' ') >= kDescriptionIndent;
+  constexpr std::string_view kIndent = "         ";
+  static_assert(kIndent.size() == kDescriptionIndent);
+  return line.substr(0, kDescriptionIndent) == kIndent;
 }
 
 Text EntryKey(std::string_view line) {

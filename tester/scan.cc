@@ -24,8 +24,8 @@ void CreateErrorLog(ErrorLog& log, std::string_view name) {
   log.name = Text(name);
   log.warnings = 0;
   log.block.clear();
-  DeleteIfExists(name);
-  OpenTextWriterOrStop(log.writer, name, WriteMode::Create, kTesterBufferSize);
+  OpenTextWriterOrStop(log.writer, name, WriteMode::Replace, kTesterBufferSize);
+  SetStopCleanup(DiscardTextWriterAtStop, &log.writer);
 }
 
 void WriteWarningBlock(ErrorLog& log) {
@@ -41,6 +41,7 @@ void WriteWarningBlocks(ErrorLog& log, std::string_view blocks, uint32_t count) 
 
 void CloseErrorLog(ErrorLog& log) {
   CloseTextWriter(log.writer);
+  SetStopCleanup(nullptr, nullptr);
 }
 
 int LookAtHeader(std::string_view listingName, ErrorLog& log) {

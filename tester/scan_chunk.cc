@@ -19,14 +19,14 @@ void ClearListingChunk(ListingChunk& chunk) {
 void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
   chunk.bytes += line.size() + kListingLineEndBytes;
   if (chunk.lines < kMaxHeaderLines) chunk.headBytes[chunk.lines] = chunk.bytes;
-  LineFaults faults;
+  LineFaults& faults = chunk.faults;
   CheckListingLine(line, faults);
   for (int i = 0; i < faults.count; ++i) {
     AppendFaultBlockRest(chunk.rests, line, faults.faults[i]);
     chunk.blocks.push_back({chunk.lines, chunk.rests.size()});
   }
-  if (chunk.archiveCount <= kMaxHeaderLines &&
-      ClassifyListingLine(line) == ListingLineKind::Entry && LineHasEntryKey(line, archiveKey))
+  if (chunk.archiveCount <= kMaxHeaderLines && LineHasEntryKey(line, archiveKey) &&
+      ClassifyListingLine(line) == ListingLineKind::Entry)
     chunk.archiveLines[chunk.archiveCount++] = chunk.lines;
   ++chunk.lines;
 }

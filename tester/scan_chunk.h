@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check.h"
+
 namespace quorin {
 
 // The scan skips 2 or 3 header lines (3 with the date line).
@@ -34,6 +36,7 @@ struct ListingChunk {
   // the header lines do not count, so one more than there can be is kept.
   uint32_t archiveLines[kMaxHeaderLines + 1] = {};
   uint32_t archiveCount = 0;
+  LineFaults faults;  // scratch for each line's faults
 };
 
 void ClearListingChunk(ListingChunk& chunk);

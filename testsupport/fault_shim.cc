@@ -16,11 +16,12 @@
 //   after a minute). Calls: rename (rename, renameat, renameat2; either name),
 //   copy (copy_file_range; the target's name), write, close (the name of the
 //   descriptor's file). A test so lets another process act at that moment.
-// - QUORIN_FAULT_GROW=<name>, QUORIN_FAULT_GROW_TEXT=<text>: at the first
-//   read of that file (by read or pread, on any thread) the text is appended
-//   to it, once, as the host appends to its logs.
-// - QUORIN_FAULT_SLOW=<name>, QUORIN_FAULT_SLOW_MS=<ms>: every read of that
-//   file waits that long first, so a test can act while a scan of it runs.
+// - QUORIN_FAULT_GROW=<name>, QUORIN_FAULT_GROW_TEXT=<text>: at the first read
+//   of the named file (read or pread, on any thread) the text is appended to
+//   it, once, as the host appends to its logs while a program reads them.
+// - QUORIN_FAULT_SLOW=<name>, QUORIN_FAULT_SLOW_MS=<ms>: every read of the
+//   named file waits that long first, so a test can act while a scan of it
+//   runs.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -142,6 +143,40 @@ void MaybeHoldFd(HoldCall call, int fd) {
   if (NameOfFd(fd, path, sizeof path)) MaybeHold(call, path);
 }
 
+// --- reads: growth and slowness ---
+
+bool grown = false;  // set once, atomically
+
+void BeforeRead(int fd) {
+  int saved = errno;
+  char path[PATH_MAX];
+  const char* slow = getenv("QUORIN_FAULT_SLOW");
+  if (slow && *slow && NameOfFd(fd, path, sizeof path) &&
+      strcmp(LastComponent(path), slow) == 0) {
+    const char* ms = getenv("QUORIN_FAULT_SLOW_MS");
+    usleep(static_cast<useconds_t>((ms ? atoi(ms) : 10) * 1000));
+  }
+  const char* name = getenv("QUORIN_FAULT_GROW");
+  if (__atomic_load_n(&grown, __ATOMIC_ACQUIRE) || !name || !*name ||
+      !NameOfFd(fd, path, sizeof path) || strcmp(LastComponent(path), name) != 0 ||
+      __atomic_exchange_n(&grown, true, __ATOMIC_ACQ_REL)) {
+    errno = saved;
+    return;
+  }
+  const char* text = getenv("QUORIN_FAULT_GROW_TEXT");
+  static auto realOpen = Next<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto realClose = Next<int (*)(int)>("close");
+  int out = realOpen(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (out >= 0) {
+    if (text && realWrite(out, text, strlen(text)) < 0) {
+      // The test finds the growth missing.
+    }
+    realClose(out);
+  }
+  errno = saved;
+}
+
 // --- leases and file system types ---
 
 int LeaseError() {
@@ -164,42 +199,6 @@ int Fcntl(const char* symbol, int fd, int command, va_list args) {
   }
   auto real = Next<int (*)(int, int, ...)>(symbol);
   return real(fd, command, argument);
-}
-
-// True when fd is open on a file whose last path component is name; the
-// path in path.
-bool OpenOn(int fd, const char* name, char (&path)[4096]) {
-  return NameOfFd(fd, path, sizeof path) && strcmp(LastComponent(path), name) == 0;
-}
-
-bool grown = false;  // set once, atomically
-
-void BeforeRead(int fd) {
-  int saved = errno;
-  char path[4096];
-  const char* slow = getenv("QUORIN_FAULT_SLOW");
-  if (slow && *slow && OpenOn(fd, slow, path)) {
-    const char* ms = getenv("QUORIN_FAULT_SLOW_MS");
-    usleep(static_cast<useconds_t>((ms ? atoi(ms) : 10) * 1000));
-  }
-  errno = saved;
-  if (__atomic_load_n(&grown, __ATOMIC_ACQUIRE)) return;
-  const char* name = getenv("QUORIN_FAULT_GROW");
-  if (!name || !*name || !OpenOn(fd, name, path)) {
-    errno = saved;
-    return;
-  }
-  if (__atomic_exchange_n(&grown, true, __ATOMIC_ACQ_REL)) return;
-  const char* text = getenv("QUORIN_FAULT_GROW_TEXT");
-  static auto realOpen = Next<int (*)(const char*, int, ...)>("open");
-  int out = realOpen(path, O_WRONLY | O_APPEND);
-  if (out >= 0) {
-    if (text && write(out, text, strlen(text)) < 0) {
-      // The test sees the growth missing.
-    }
-    close(out);
-  }
-  errno = saved;
 }
 
 }  // namespace
@@ -304,6 +303,24 @@ int close(int fd) {
   return real(fd);
 }
 
+ssize_t read(int fd, void* buffer, size_t count) {
+  BeforeRead(fd);
+  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  BeforeRead(fd);
+  static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return real(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  BeforeRead(fd);
+  static auto real = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  return real(fd, buffer, count, offset);
+}
+
 int fcntl(int fd, int command, ...) {
   va_list args;
   va_start(args, command);
@@ -332,24 +349,6 @@ int fstatfs(int fd, struct statfs* info) {
   int result = real(fd, info);
   MaybeFakeType(result, info);
   return result;
-}
-
-ssize_t read(int fd, void* buffer, size_t count) {
-  BeforeRead(fd);
-  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
-  return real(fd, buffer, count);
-}
-
-ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-  BeforeRead(fd);
-  static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-  return real(fd, buffer, count, offset);
-}
-
-ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
-  BeforeRead(fd);
-  static auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
-  return real(fd, buffer, count, offset);
 }
 
 }  // extern "C"
