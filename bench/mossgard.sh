@@ -42,7 +42,8 @@ cp "$work/host/KARDUN.CFG" "$work/small/KARDUN.CFG"
 head -n $(($(wc -l < "$work/pristine") / 10)) "$work/pristine" > "$work/small/pristine"
 
 prepare="cp $work/pristine CALLERS && cp $work/pristine CALLERS.BAK && sync"
-peer="cp CALLERS CALLERS.BAK && grep -a -v '$remark' CALLERS.BAK > CALLERS"
+# hyperfine takes UTF-8 commands only: the shell it starts makes the byte.
+peer="cp CALLERS CALLERS.BAK && grep -a -v \"\$(printf '^..\\235')\" CALLERS.BAK > CALLERS"
 
 median() {  # the median of the row of hyperfine's CSV export whose command is $2
   awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <future>
@@ -145,6 +146,29 @@ TEST(Files, DeletionLeavesAFileHeldOpenForWriting) {
   ASSERT_TRUE(reader.opened);
   DeleteIfExists(dir / "CALLERS.BAK");
   EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+}
+
+// Handed back open, a deleted file is gone by name and still whole through
+// its descriptor; a file not deleted hands back none.
+TEST(Files, DeletionCanHandTheDescriptorBack) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+  int held = 0;
+  DeleteIfExists(dir / "MISSING", &held);
+  EXPECT_EQ(held, -1);
+  {
+    quorin_test::OpenHolder writer(dir / "CALLERS.BAK", O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.opened);
+    DeleteIfExists(dir / "CALLERS.BAK", &held);
+    EXPECT_EQ(held, -1);
+    EXPECT_TRUE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  }
+  DeleteIfExists(dir / "CALLERS.BAK", &held);
+  ASSERT_GE(held, 0);
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  char bytes[64];
+  EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 16);
+  EXPECT_EQ(close(held), 0);
 }
 
 TEST(Clock, SecondsSinceAddsADayAcrossMidnight) {

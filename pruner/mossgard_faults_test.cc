@@ -433,6 +433,10 @@ const WriterCase kWriterCases[] = {
     {"at the replacement", "rename", "CALLERS", 0, Backup::WholeLog},
 };
 
+// The rebuild line by line, and in chunks on several threads.
+const std::vector<std::map<std::string, std::string>> kScans = {
+    {{"QUORIN_THREADS", "1"}}, {{"QUORIN_THREADS", "3"}, {"QUORIN_CHUNK_BYTES", "4096"}}};
+
 TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
   const std::string log = BigLog(true);
   const std::vector<std::string> nodeLines = {
@@ -442,41 +446,43 @@ TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
   Files withNodeLines = fixture;
   withNodeLines["HOST/CALLERS"] = log + written;
   const Files pruned = CleanRun(fixture);
-  for (const WriterCase& row : kWriterCases) {
-    SCOPED_TRACE(row.name);
-    ScratchDir dir;
-    Populate(dir.path, fixture);
-    const Files before = Contents(dir.path);
-    quorin_test::ShimHold hold;
-    RunOptions options;
-    options.preload = quorin_test::FaultShimPath();
-    options.env = hold.Env(row.call, row.file);
-    auto run = std::async(std::launch::async, [&] { return Mossgard(dir / "HOST", options); });
-    ASSERT_TRUE(hold.WaitHeld());
-    quorin_test::AppendingWriter node(dir / "HOST/CALLERS", nodeLines);
-    EXPECT_TRUE(
-        quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "HOST/CALLERS"); }));
-    EXPECT_EQ(ReadFile(dir / "HOST/CALLERS"), log);  // the node waits in its open
-    hold.Go();
-    RunResult r = run.get();
-    EXPECT_EQ(node.Wait(), 0);
-    if (row.exitCode == 2) {
-      ExpectStopped(r, 2, "I can't update CALLERS!");
-      Files expected = before;
-      expected["HOST/CALLERS"] = log + written;
-      if (row.backup == Backup::WholeLog) expected["HOST/CALLERS.BAK"] = log;
-      ExpectSameFiles(Contents(dir.path), expected);
-      RunResult next = Mossgard(dir / "HOST");
-      EXPECT_EQ(next.exitCode, 0) << next.err;
-      ExpectSameFiles(Contents(dir.path), CleanRun(withNodeLines));
-    } else {
-      EXPECT_FALSE(r.timedOut);
-      EXPECT_EQ(r.exitCode, 0) << r.err;
-      Files expected = pruned;
-      expected["HOST/CALLERS"] += written;
-      ExpectSameFiles(Contents(dir.path), expected);
+  for (const auto& scan : kScans)
+    for (const WriterCase& row : kWriterCases) {
+      SCOPED_TRACE(std::string(row.name) + ", QUORIN_THREADS=" + scan.at("QUORIN_THREADS"));
+      ScratchDir dir;
+      Populate(dir.path, fixture);
+      const Files before = Contents(dir.path);
+      quorin_test::ShimHold hold;
+      RunOptions options;
+      options.preload = quorin_test::FaultShimPath();
+      options.env = hold.Env(row.call, row.file);
+      options.env.insert(scan.begin(), scan.end());
+      auto run = std::async(std::launch::async, [&] { return Mossgard(dir / "HOST", options); });
+      ASSERT_TRUE(hold.WaitHeld());
+      quorin_test::AppendingWriter node(dir / "HOST/CALLERS", nodeLines);
+      EXPECT_TRUE(
+          quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "HOST/CALLERS"); }));
+      EXPECT_EQ(ReadFile(dir / "HOST/CALLERS"), log);  // the node waits in its open
+      hold.Go();
+      RunResult r = run.get();
+      EXPECT_EQ(node.Wait(), 0);
+      if (row.exitCode == 2) {
+        ExpectStopped(r, 2, "I can't update CALLERS!");
+        Files expected = before;
+        expected["HOST/CALLERS"] = log + written;
+        if (row.backup == Backup::WholeLog) expected["HOST/CALLERS.BAK"] = log;
+        ExpectSameFiles(Contents(dir.path), expected);
+        RunResult next = Mossgard(dir / "HOST");
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        ExpectSameFiles(Contents(dir.path), CleanRun(withNodeLines));
+      } else {
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Files expected = pruned;
+        expected["HOST/CALLERS"] += written;
+        ExpectSameFiles(Contents(dir.path), expected);
+      }
     }
-  }
 }
 
 // A busy node that opens its log, appends a line and closes it every
@@ -486,20 +492,25 @@ TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
 TEST(MossgardNodes, BusyNodeLosesNoLine) {
   std::string log;
   for (int copy = 0; copy < 20; ++copy) log += BigLog(true);
-  ScratchDir dir;
-  Populate(dir.path, {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}});
-  quorin_test::RepeatingAppender node(dir / "HOST/CALLERS", "  \xE4 Logoff @ 08:10:00 #");
-  RunResult r = Mossgard(dir / "HOST");
-  int written = node.Stop();
-  ASSERT_GT(written, 0);
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.exitCode << r.err;
-  const std::string after = ReadFile(dir / "HOST/CALLERS");
-  size_t at = after.find("  \xE4 Logoff @ 08:10:00 #1\r\n");
-  ASSERT_NE(at, std::string::npos);
-  std::string lines;
-  for (int n = 1; n <= written; ++n)
-    lines += "  \xE4 Logoff @ 08:10:00 #" + std::to_string(n) + "\r\n";
-  EXPECT_EQ(after.substr(at), lines) << "exit code " << r.exitCode;
+  for (const auto& scan : kScans) {
+    SCOPED_TRACE("QUORIN_THREADS=" + scan.at("QUORIN_THREADS"));
+    ScratchDir dir;
+    Populate(dir.path, {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}});
+    quorin_test::RepeatingAppender node(dir / "HOST/CALLERS", "  \xE4 Logoff @ 08:10:00 #");
+    RunOptions options;
+    options.env = scan;
+    RunResult r = Mossgard(dir / "HOST", options);
+    int written = node.Stop();
+    ASSERT_GT(written, 0);
+    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.exitCode << r.err;
+    const std::string after = ReadFile(dir / "HOST/CALLERS");
+    size_t at = after.find("  \xE4 Logoff @ 08:10:00 #1\r\n");
+    ASSERT_NE(at, std::string::npos);
+    std::string lines;
+    for (int n = 1; n <= written; ++n)
+      lines += "  \xE4 Logoff @ 08:10:00 #" + std::to_string(n) + "\r\n";
+    EXPECT_EQ(after.substr(at), lines) << "exit code " << r.exitCode;
+  }
 }
 
 }  // namespace
