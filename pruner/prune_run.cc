@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,11 +244,22 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
 // The old backup's storage is freed when its last descriptor is closed,
 // which for a big log takes about as long as the copy: it is closed on a
 // thread of its own meanwhile (asynchronous signals blocked there, so a
-// lease break still reaches this thread), joined when the log is done.
+// lease break still reaches this thread), joined when the log is done. Only
+// where its disk has room for the copy and the rebuild without it, so that
+// a full disk stops the run exactly as when the space was freed first.
 struct ClosingInBackground {
   std::thread thread;
-  explicit ClosingInBackground(int fd) {
+  ClosingInBackground(int fd, uint64_t logBytes) {
     if (fd < 0) return;
+    constexpr uint64_t kWorthAThread = 8u << 20, kHeadroom = 64u << 20;
+    struct stat old;
+    struct statvfs disk;
+    if (fstat(fd, &old) != 0 || static_cast<uint64_t>(old.st_size) < kWorthAThread ||
+        fstatvfs(fd, &disk) != 0 ||
+        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < 2 * logBytes + kHeadroom) {
+      close(fd);
+      return;
+    }
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
@@ -341,7 +353,7 @@ void PruneLog(const PruneJob& job) {
   WatchLog(job, watched);
   int oldBackup;
   DeleteIfExists(job.backup, &oldBackup);
-  const ClosingInBackground freeing(oldBackup);
+  const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
   ShowCursor(true, job.cursorStart, job.cursorEnd);
   CopyFileOver(watched.fd, watched.lease, job.log, job.backup);
   ShowCursor(false, job.cursorStart, job.cursorEnd);
