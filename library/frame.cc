@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "calendar.h"
 #include "console.h"
+#include "cp437.h"
 #include "speaker.h"
 #include "system.h"
 #include "textfile.h"
@@ -28,6 +29,7 @@ uint8_t savedCursorEnd = 7;
 
 constexpr uint8_t kHiddenCursorLine = 32;
 constexpr size_t kCopyBufferSize = 65535;
+constexpr size_t kKernelCopySlice = size_t{8} << 20;
 constexpr size_t kFixedColumns = 12;
 
 void WriteMessageLine(std::string_view line) {
@@ -35,12 +37,86 @@ void WriteMessageLine(std::string_view line) {
   platform::ConsoleNewLine();
 }
 
+std::string commandName;  // given at FrameStart, lower-cased
+
+// Standard output written in full; false with errno set when it fails.
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+void WriteStandardError(const std::string& text) {
+  if (!WriteAll(STDERR_FILENO, text.data(), text.size())) {
+    // Nowhere is left to say it.
+  }
+}
+
+// A stop's message: code page 437 bytes, shown in UTF-8 as on the screen.
+void WriteStopLine(std::string_view message) {
+  std::string text = commandName.empty() ? "" : commandName + ": ";
+  platform::Cp437ToUtf8(message, text);
+  WriteStandardError(text + "\n");
+}
+
+std::string IoErrorText(std::string_view operation, std::string_view path, int errorNumber) {
+  std::string message = "Error " + std::to_string(errorNumber) + " ";
+  message += operation;
+  message += " ";
+  message += path;
+  message += ": ";
+  message += platform::ErrorText(errorNumber);
+  return message;
+}
+
+int IoErrorExitCode(int errorNumber) {
+  return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
+}
+
+// The usage, the version line or a usage error, before the platform starts:
+// nothing but these bytes is written and nothing else is touched.
+[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
+  if (line.request == CommandLineRequest::UsageError) {
+    // The arguments quoted in it are shown as they were typed.
+    WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
+    std::exit(1);
+  }
+  std::string text = line.request == CommandLineRequest::Help ? std::string(program.usage)
+                                                              : VersionLine(program.name) + "\n";
+  if (!WriteStandardOutput(text)) {
+    int error = errno;
+    WriteStopLine(IoErrorText("writing", "standard output", error));
+    std::exit(IoErrorExitCode(error));
+  }
+  std::exit(0);
+}
+
 }  // namespace
 
-void FrameStart(int argc, char** argv) {
-  platform::PlatformStart(argc, argv);
+CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
+  commandName = CommandName(program.name);
+  std::vector<std::string> given;
+  for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
+  CommandLine line = ParseCommandLine(given, program.options);
+  if (line.request != CommandLineRequest::Run) AnswerRequest(program, line);
+  for (OptionValue& option : line.options) option.value = platform::ArgumentToCp437(option.value);
+
+  // The platform keeps the program's own arguments only, as ParamStr gives
+  // them (converted to code page 437 there).
+  static char noName[] = "";
+  std::vector<char*> kept;
+  kept.push_back(argc > 0 ? argv[0] : noName);
+  for (std::string& argument : line.arguments) kept.push_back(argument.data());
+  kept.push_back(nullptr);
+  bool hidden = program.dataOnStandardOutput != nullptr && program.dataOnStandardOutput(line);
+  platform::PlatformStart(
+      static_cast<int>(kept.size()) - 1, kept.data(),
+      hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
   CalendarStart();
   platform::ConsoleCursorShape(savedCursorStart, savedCursorEnd);
+  return line;
+}
+
+const std::string& FrameCommandName() {
+  return commandName;
 }
 
 // --- console ---
@@ -117,12 +193,26 @@ uint64_t FileSizeOf(std::string_view path) {
 }
 
 // Only a file this program could open for reading and writing is deleted;
-// one that is missing, read-only or a directory stays, without a word.
+// one that is missing, read-only or a directory stays, without a word, and so
+// does one that another process holds open for writing (a running node's),
+// which on the host's platform could not be opened either. One open, read
+// only and not waiting for a lease another program holds (then the file is in
+// use too), serves the writer check; the right to write is asked apart, since
+// a descriptor of ours open for writing would count as a writer.
 void DeleteIfExists(std::string_view path) {
-  int fd = open(platform::HostPath(path).c_str(), O_RDWR | O_CLOEXEC);
+  const std::string hostPath = platform::HostPath(path);
+  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  struct stat status;
+  bool deletable = fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) &&
+                   faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0;
+  if (deletable) {
+    platform::ReadLease lease;
+    deletable = platform::TakeReadLease(lease, fd) != platform::Writers::Some;
+    platform::ReleaseReadLease(lease);
+  }
   close(fd);
-  platform::DeleteFile(path);
+  if (deletable) platform::DeleteFile(path);
 }
 
 void RequireFile(std::string_view path, std::string_view programName) {
@@ -135,31 +225,69 @@ void RequireFile(std::string_view path, std::string_view programName) {
   FatalStopAt(12, {message}, 1);
 }
 
+void BusyFileStop(std::string_view path) {
+  std::string busy = "I can't update ";
+  busy += path;
+  busy += "!";
+  FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+}
+
 void CopyFileOver(std::string_view source, std::string_view target) {
   int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) IoErrorStop("opening", source, errno);
-  std::string targetPath = platform::HostPath(target);
-  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
+  platform::ReadLease lease;
+  if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {
     close(in);
-    std::string busy = "I can't update ";
-    busy += target;
-    busy += "!";
-    FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+    BusyFileStop(source);
   }
+  CopyFileOver(in, lease, source, target);
+  platform::ReleaseReadLease(lease);
+  close(in);
+}
+
+void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
+                  std::string_view target) {
+  if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
+  std::string targetPath = platform::HostPath(target);
+  // Not waiting for a lease another program holds on the target: it is in use.
+  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (out < 0) BusyFileStop(target);
   // A copy that fails part way is removed, so that no cut file passes for
   // a copy (a backup, say); a device or pipe given as target stays.
   struct stat status;
   bool regular = fstat(out, &status) == 0 && S_ISREG(status.st_mode);
-  auto fail = [&](std::string_view operation, std::string_view path, int error) {
-    close(in);
+  auto removeCopy = [&] {
     close(out);
     if (regular) unlink(targetPath.c_str());
+  };
+  auto fail = [&](std::string_view operation, std::string_view path, int error) {
+    removeCopy();
     IoErrorStop(operation, path, error);
   };
-  std::vector<char> buffer(kCopyBufferSize);
+  // A writer of the source during the copy: the copy is not exact.
+  auto writerCame = [&] {
+    if (!platform::WriterCame(lease)) return;
+    platform::ReleaseReadLease(lease);
+    removeCopy();
+    BusyFileStop(source);
+  };
+  // The kernel's copy, in slices so that a writer is noticed soon. Where it
+  // fails (another file system on an old kernel, a device, any error) the
+  // read-write loop goes on from the same place and reports the error, if
+  // any, as a read or a write.
+  off_t offset = 0;
   for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
+    writerCame();
+    ssize_t copied = copy_file_range(in, &offset, out, nullptr, kKernelCopySlice, 0);
+    if (copied <= 0) {
+      if (copied == 0) offset = -1;  // the end of the source
+      break;
+    }
+  }
+  std::vector<char> buffer(offset >= 0 ? kCopyBufferSize : 0);
+  while (offset >= 0) {
+    writerCame();
+    ssize_t got = pread(in, buffer.data(), buffer.size(), offset);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail("reading", source, errno);
@@ -167,8 +295,9 @@ void CopyFileOver(std::string_view source, std::string_view target) {
     if (got == 0) break;
     // A short write (a full disk, a size limit) must not pass for a copy.
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
+    offset += got;
   }
-  close(in);
+  writerCame();
   if (close(out) != 0) {
     int error = errno;
     if (regular) unlink(targetPath.c_str());
@@ -199,12 +328,24 @@ void ProgramEnd(int exitCode) {
   platform::PlatformExit(exitCode);
 }
 
+void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {
+  RunStopCleanup();
+  platform::ConsoleFinish();
+  std::string joined;
+  for (std::string_view line : lines) {
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  if (!joined.empty()) WriteStopLine(joined);
+  platform::PlatformExit(exitCode);
+}
+
 void FatalStop(std::initializer_list<std::string_view> lines, int exitCode) {
   Beep();
   for (std::string_view line : lines) WriteMessageLine(line);
   RestoreCursor();
-  RunStopCleanup();
-  platform::PlatformExit(exitCode);
+  StopRun(lines, exitCode);
 }
 
 void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exitCode) {
@@ -213,25 +354,15 @@ void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exi
 }
 
 void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber) {
-  std::string message = "Error " + std::to_string(errorNumber) + " ";
-  message += operation;
-  message += " ";
-  message += path;
-  message += ": ";
-  message += platform::ErrorText(errorNumber);
-  int exitCode = (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
-
+  std::string message = IoErrorText(operation, path, errorNumber);
   Beep();
   if (platform::ConsoleWhereX() != 1) platform::ConsoleNewLine();
   WriteMessageLine(message);
   RestoreCursor();
-  // The console first (its last picture, the terminal given back), then the
-  // same report on standard error, where it outlives the screen.
-  platform::ConsoleFinish();
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  RunStopCleanup();
-  platform::PlatformExit(exitCode);
+  // A reader that stopped reading (a pager quit, "| head") wanted no more;
+  // that is no news for standard error.
+  if (errorNumber == EPIPE) StopRun({}, IoErrorExitCode(errorNumber));
+  StopRun({message}, IoErrorExitCode(errorNumber));
 }
 
 // --- clock and fixed-column names ---

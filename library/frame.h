@@ -4,15 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "options.h"
 #include "text.h"
+#include "writers.h"
 
 namespace quorin {
 
-// Starts the library and the platform: console, keyboard, signals, the
-// command line and the calendar's defaults. First call of every main.
-void FrameStart(int argc, char** argv);
+// First call of every main. Answers the shared options before anything else
+// happens (no file opened, the screen and the terminal untouched): the usage
+// or the version line on standard output and exit code 0, a usage error on
+// standard error and exit code 1. Otherwise starts the library and the
+// platform (console, keyboard, signals, the calendar's defaults) and keeps
+// the program's own arguments as ParamCount and ParamStr see them. The
+// command line comes back with the arguments as typed and the values of the
+// declared options converted to code page 437 as ParamStr converts.
+CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
+// The name given to FrameStart, lower-cased: the command that stops name.
+const std::string& FrameCommandName();
 
 // --- console ---
 void SetColors(uint8_t foreground, uint8_t background);
@@ -27,12 +39,29 @@ void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barCol
 // --- files (paths as the host writes them, taken whole) ---
 bool FileExists(std::string_view path);
 uint64_t FileSizeOf(std::string_view path);
+// A file that another process holds open for writing (a running node's) is
+// left in place, as one that cannot be opened for reading and writing.
 void DeleteIfExists(std::string_view path);
 void RequireFile(std::string_view path, std::string_view programName);
-// Copies source over target byte for byte. A target that cannot be created
-// is the busy-file stop (exit 2); a read error, or a write error including a
-// short write, is an I/O stop, so a caller never goes on with a partial copy.
+// Copies source over target byte for byte, through the kernel's copy where
+// it can and a read-write loop where it cannot. A target that cannot be
+// created, or that another process holds open for writing, is the busy-file
+// stop (exit 2) naming the target; a source held open for writing, or opened
+// for writing during the copy, is the same stop naming the source, since the
+// copy would not be exact. Both are decided before the target changes, except
+// a writer during the copy, which removes the copy. A read error, or a write
+// error including a short write, is an I/O stop, so a caller never goes on
+// with a partial copy.
 void CopyFileOver(std::string_view source, std::string_view target);
+// The same from a source this program has open: its one descriptor (read from
+// offset 0; its position is not used) under a read lease the caller took and
+// keeps after the copy. Without a lease (the answer was Unknown) it copies as
+// far as the source reaches.
+void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view source,
+                  std::string_view target);
+// The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
+// all nodes and try it again.", exit 2.
+[[noreturn]] void BusyFileStop(std::string_view path);
 
 // --- ends of a run ---
 // Work to undo when the program stops before it is complete (a half-written
@@ -46,15 +75,25 @@ void RunStopCleanup();
 // A normal end: RestoreCursor, then the exit code.
 [[noreturn]] void ProgramEnd(int exitCode);
 // A fatal stop of the suite's shape: Beep, each message line on the console
-// (a line end after each), RestoreCursor, exit code.
+// (a line end after each), RestoreCursor, exit code. Every stop below, and
+// the one of a failed outside program, ends as StopRun does.
 [[noreturn]] void FatalStop(std::initializer_list<std::string_view> lines, int exitCode = 1);
 // The same, at column 1 of the given row of the current window.
 [[noreturn]] void FatalStopAt(int row, std::initializer_list<std::string_view> lines,
                               int exitCode = 1);
 // An unexpected input or output error: the platform's report (operation,
 // file, the system's message) on the console and on standard error, and the
-// error number as exit code (1 when that is 0 or above 255).
+// error number as exit code (1 when that is 0 or above 255). A reader of
+// standard output that went away (EPIPE there) ends the run without a word,
+// as Unix tools do, with that exit code.
 [[noreturn]] void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber);
+// The end of every stop once its message is on the console: the cleanup,
+// the console released (its last picture, the terminal given back), then
+// the message as one line on standard error, prefixed with the command's
+// name, the message's lines joined by a blank and empty ones left out
+// ("keldrova: File KARDUN.CFG wasn't found!  KELDROVA terminated."); then
+// the exit code. No lines: nothing on standard error.
+[[noreturn]] void StopRun(std::initializer_list<std::string_view> lines, int exitCode);
 
 // --- clock and fixed-column names ---
 double TimeOfDay();
