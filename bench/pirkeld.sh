@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/release}" && pwd)
 pirkeld=$build/tester/pirkeld
 [ -x "$pirkeld" ] || { echo "no $pirkeld: build first" >&2; exit 1; }
-command -v hyperfine >/dev/null || "$here/../scripts/install-deps" hyperfine
+command -v hyperfine >/dev/null || { echo "hyperfine not found: apt-get install hyperfine" >&2; exit 1; }
 runs=${RUNS:-20}
 
 work=$(mktemp -d)

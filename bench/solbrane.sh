@@ -57,7 +57,7 @@ awk -v names="$names" 'BEGIN {
   for (n = 0; n < names; n++) printf "%-9s%-3sabcdef", sprintf("F%05d", n), ext[1 + n % 4]
 }' > "$work/IDX/DIR.IND"
 
-command -v hyperfine >/dev/null || scripts/install-deps hyperfine
+command -v hyperfine >/dev/null || { echo "hyperfine not found: apt-get install hyperfine" >&2; exit 1; }
 runs=${RUNS:-20}
 cores=$(nproc)
 parameter="1/XFER.LOG/OUT\\/Bench/7/0/1"

@@ -9,46 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "check.h"
 #include "fuzz_input.h"
 #include "listing.h"
+#include "listing_pass_for_test.h"
 #include "scan_chunk.h"
 
 using namespace quorin;
 using quorin::fuzz::FuzzInput;
 using quorin::fuzz::Require;
-
-namespace {
-
-struct Pass {
-  std::string log;
-  uint32_t blocks = 0;
-  uint32_t lines = 0;
-  uint64_t bytes = 0;
-  bool missing = true;
-};
-
-// The first `count` lines, line by line from the top.
-Pass OnePass(const std::vector<std::string_view>& lines, size_t count, uint32_t headerLines,
-             std::string_view key) {
-  Pass pass;
-  for (size_t i = 0; i < count; ++i) {
-    std::string_view line = lines[i];
-    uint32_t n = ++pass.lines;
-    pass.bytes += line.size() + 2;
-    if (n <= headerLines) continue;
-    LineFaults faults;
-    CheckListingLine(line, faults);
-    for (int f = 0; f < faults.count; ++f) AppendFaultBlock(pass.log, n, line, faults.faults[f]);
-    pass.blocks += static_cast<uint32_t>(faults.count);
-    if (pass.missing && ClassifyListingLine(line) == ListingLineKind::Entry &&
-        LineHasEntryKey(line, key))
-      pass.missing = false;
-  }
-  return pass;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput input{data, size};
@@ -88,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blocks += MergeListingChunk(state, chunks[i], log, take);
     reached = state.linesRead;
   }
-  Pass pass = OnePass(lines, reached, headerLines, key);
+  quorin_test_listing::Pass pass = quorin_test_listing::OnePass(lines, reached, headerLines, key);
   Require(state.linesRead == pass.lines);
   Require(state.bytesRead == pass.bytes);
   Require(state.archiveEntryMissing == pass.missing);

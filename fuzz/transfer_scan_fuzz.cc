@@ -14,6 +14,7 @@
 #include "popularity.h"
 #include "popularity_files.h"
 #include "transfer_chunk.h"
+#include "transfer_pass_for_test.h"
 
 using namespace quorin;
 using quorin::fuzz::FuzzInput;
@@ -31,23 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> lines(owned.begin(), owned.end());
   quorin::fuzz::ForEachLine(input.Rest(), [&](std::string_view line) { lines.push_back(line); });
 
-  // One pass from the top.
-  DownloadTable whole;
-  ReserveDownloadTable(whole);
-  Text since;
-  uint64_t read = 0;
-  bool counted = false, full = false;
-  for (std::string_view line : lines) {
-    ++read;
-    if (!counted) since = Text(TransferDate(line));
-    std::string_view name = TransferName(line);
-    if (!IsDownloadType(TransferType(line)) || !IsCountedName(name)) continue;
-    if (!CountDownload(whole, name.substr(0, kDownloadNameWidth))) {
-      full = true;
-      break;
-    }
-    counted = true;
-  }
+  quorin_test_transfer::Pass whole = quorin_test_transfer::OnePass(lines);
 
   // Chunks of the sizes given (0: an empty chunk), merged in order.
   DownloadTable table;
@@ -67,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(table.names == whole.names);
   Require(table.counts == whole.counts);
-  Require(state.result.sinceDate == since);
-  Require(state.result.lines == read);
-  Require(state.result.tableFull == full);
+  Require(state.result.sinceDate == whole.since);
+  Require(state.result.lines == whole.lines);
+  Require(state.result.tableFull == whole.full);
   return 0;
 }

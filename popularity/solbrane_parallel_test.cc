@@ -168,15 +168,9 @@ TEST(SolbraneParallel, SameBytesAsOneThread) {
       EXPECT_TRUE(got.topTen == expected.topTen) << label;
       EXPECT_EQ(got.secondTopTen, expected.secondTopTen) << label;
       EXPECT_EQ(got.list, expected.list) << label;
-      std::vector<quorin_test::ScanCounts> counts = quorin_test::ReadScanCounts(dir / "counts");
-      ASSERT_EQ(counts.size(), 1u) << label;
-      if (c.cuttable) {
-        EXPECT_GE(counts[0].chunks, 2u) << label;
-        EXPECT_EQ(counts[0].threads, std::min<uint64_t>(knobs.threads, counts[0].chunks)) << label;
-      } else {
-        EXPECT_EQ(counts[0].threads, 1u) << label;  // nothing to cut
-      }
-      EXPECT_EQ(counts[0].grown, !c.growth.empty()) << label;
+      EXPECT_EQ(quorin_test::ScanRanAsAsked(dir / "counts", knobs, c.cuttable, !c.growth.empty()),
+                "")
+          << label;
     }
   }
 }

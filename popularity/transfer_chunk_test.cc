@@ -8,44 +8,20 @@
 #include <vector>
 
 #include "popularity_files.h"
+#include "transfer_pass_for_test.h"
 
 namespace quorin {
 namespace {
 
-struct Outcome {
-  std::vector<Text> names;
-  std::vector<int32_t> counts;
-  Text since;
-  uint64_t lines = 0;
-  bool full = false;
-  bool operator==(const Outcome&) const = default;
-};
+using quorin_test_transfer::Pass;
 
-// One pass from the top, download by download.
-Outcome CountWhole(const std::vector<std::string>& lines) {
-  DownloadTable table;
-  ReserveDownloadTable(table);
-  Outcome out;
-  bool counted = false;
-  for (const std::string& line : lines) {
-    ++out.lines;
-    if (!counted) out.since = Text(TransferDate(line));
-    std::string_view name = TransferName(line);
-    if (!IsDownloadType(TransferType(line)) || !IsCountedName(name)) continue;
-    if (!CountDownload(table, name.substr(0, kDownloadNameWidth))) {
-      out.full = true;
-      break;
-    }
-    counted = true;
-  }
-  out.names = table.names;
-  out.counts = table.counts;
-  return out;
+Pass CountWhole(const std::vector<std::string>& lines) {
+  return quorin_test_transfer::OnePass(lines);
 }
 
 // The lines cut before each index in cuts (ascending), every chunk counted
 // alone, then merged in order until the scan ends.
-Outcome CountChunked(const std::vector<std::string>& lines, const std::vector<size_t>& cuts) {
+Pass CountChunked(const std::vector<std::string>& lines, const std::vector<size_t>& cuts) {
   std::vector<TransferChunk> chunks(cuts.size() + 1);
   chunks[0].keepOrder = false;  // the first chunk never needs its order
   size_t chunk = 0;
@@ -100,7 +76,7 @@ TEST(TransferChunks, EveryCutGivesTheOnePassResult) {
   std::mt19937 random(5);
   for (int distinct : {20, 4590, 4600, 4700}) {
     std::vector<std::string> lines = LongLog(distinct);
-    Outcome whole = CountWhole(lines);
+    Pass whole = CountWhole(lines);
     SCOPED_TRACE(distinct);
     EXPECT_EQ(whole.full, distinct > 4599);  // the long names add one
     EXPECT_EQ(whole.since, "01-10-1993");
@@ -117,7 +93,7 @@ TEST(TransferChunks, EveryCutGivesTheOnePassResult) {
       cutsList.push_back(cuts);
     }
     for (const std::vector<size_t>& cuts : cutsList) {
-      Outcome chunked = CountChunked(lines, cuts);
+      Pass chunked = CountChunked(lines, cuts);
       ASSERT_TRUE(chunked == whole)
           << cuts.size() << " cuts, first at " << (cuts.empty() ? 0 : cuts[0]) << ": "
           << chunked.lines << " lines, " << chunked.names.size() << " names";
@@ -140,7 +116,7 @@ TEST(TransferChunks, SinceDate) {
   };
   for (const Row& row : rows) {
     for (size_t cut = 0; cut <= row.lines.size(); ++cut) {
-      Outcome chunked = CountChunked(row.lines, {cut});
+      Pass chunked = CountChunked(row.lines, {cut});
       EXPECT_EQ(chunked, CountWhole(row.lines)) << cut;
       EXPECT_EQ(chunked.since, row.since) << cut;
     }

@@ -134,15 +134,7 @@ TEST(PirkeldParallel, SameBytesAsOneThread) {
       EXPECT_EQ(got.screens, expected.screens) << label;
       EXPECT_EQ(got.logKept, expected.logKept) << label;
       EXPECT_EQ(got.log, expected.log) << label;
-      std::vector<quorin_test::ScanCounts> counts = quorin_test::ReadScanCounts(dir / "counts");
-      ASSERT_EQ(counts.size(), 1u) << label;
-      if (c.cuttable) {
-        EXPECT_GE(counts[0].chunks, 2u) << label;
-        EXPECT_EQ(counts[0].threads, std::min<uint64_t>(knobs.threads, counts[0].chunks)) << label;
-      } else {
-        // One line: nothing to cut, read on the calling thread.
-        EXPECT_EQ(counts[0].threads, 1u) << label;
-      }
+      EXPECT_EQ(quorin_test::ScanRanAsAsked(dir / "counts", knobs, c.cuttable, false), "") << label;
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include "check.h"
 #include "listing.h"
+#include "listing_pass_for_test.h"
 
 namespace quorin {
 namespace {
@@ -15,35 +16,17 @@ namespace {
 const std::string kKey = "DIR      ZIP";
 const std::string kArchive = "DIR      ZIP   12345 01-02-93 AB Uploader";
 
-struct Outcome {
-  std::string log;
-  uint32_t lines = 0;
-  uint64_t bytes = 0;
-  bool missing = true;
-  bool operator==(const Outcome&) const = default;
-};
+using quorin_test_listing::Pass;
 
-// One pass from the top, line by line, numbered from 1.
-Outcome ScanWhole(const std::vector<std::string>& lines, uint32_t headerLines) {
-  Outcome out;
-  for (const std::string& line : lines) {
-    uint32_t n = ++out.lines;
-    out.bytes += line.size() + 2;
-    if (n <= headerLines) continue;
-    LineFaults faults;
-    CheckListingLine(line, faults);
-    for (int i = 0; i < faults.count; ++i) AppendFaultBlock(out.log, n, line, faults.faults[i]);
-    if (out.missing && ClassifyListingLine(line) == ListingLineKind::Entry &&
-        LineHasEntryKey(line, kKey))
-      out.missing = false;
-  }
-  return out;
+// One pass from the top over every line.
+Pass ScanWhole(const std::vector<std::string>& lines, uint32_t headerLines) {
+  return quorin_test_listing::OnePass(lines, lines.size(), headerLines, kKey);
 }
 
 // The lines cut before each index in cuts (ascending), every chunk checked
 // alone, then merged in order.
-Outcome ScanChunked(const std::vector<std::string>& lines, uint32_t headerLines,
-                    const std::vector<size_t>& cuts) {
+Pass ScanChunked(const std::vector<std::string>& lines, uint32_t headerLines,
+                 const std::vector<size_t>& cuts) {
   std::vector<ListingChunk> chunks(cuts.size() + 1);
   size_t chunk = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -52,18 +35,11 @@ Outcome ScanChunked(const std::vector<std::string>& lines, uint32_t headerLines,
   }
   ListingScanState state;
   state.headerLines = headerLines;
-  Outcome out;
-  uint32_t blocks = 0;
-  for (const ListingChunk& c : chunks) blocks += MergeListingChunk(state, c, out.log);
+  Pass out;
+  for (const ListingChunk& c : chunks) out.blocks += MergeListingChunk(state, c, out.log);
   out.lines = state.linesRead;
   out.bytes = state.bytesRead;
   out.missing = state.archiveEntryMissing;
-  // Every block begins with its own warning line.
-  size_t warnings = 0;
-  for (size_t at = out.log.find("WARNING!"); at != std::string::npos;
-       at = out.log.find("WARNING!", at + 1))
-    ++warnings;
-  EXPECT_EQ(warnings, blocks);
   return out;
 }
 
@@ -91,7 +67,7 @@ TEST(ListingChunks, EveryCutGivesTheOnePassResult) {
     std::vector<std::string> lines = Listing(archiveLater);
     for (uint32_t headerLines : {2u, 3u}) {
       SCOPED_TRACE(testing::Message() << archiveLater << " " << headerLines);
-      Outcome whole = ScanWhole(lines, headerLines);
+      Pass whole = ScanWhole(lines, headerLines);
       ASSERT_NE(whole.log.find("WARNING!  Line #4 is BLANK!"), std::string::npos);
       EXPECT_EQ(whole.missing, !archiveLater);
       // Chunks of every even size, and random cuts (empty chunks among them).

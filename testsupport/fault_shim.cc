@@ -151,8 +151,7 @@ void BeforeRead(int fd) {
   int saved = errno;
   char path[PATH_MAX];
   const char* slow = getenv("QUORIN_FAULT_SLOW");
-  if (slow && *slow && NameOfFd(fd, path, sizeof path) &&
-      strcmp(LastComponent(path), slow) == 0) {
+  if (slow && *slow && NameOfFd(fd, path, sizeof path) && strcmp(LastComponent(path), slow) == 0) {
     const char* ms = getenv("QUORIN_FAULT_SLOW_MS");
     usleep(static_cast<useconds_t>((ms ? atoi(ms) : 10) * 1000));
   }

@@ -1,5 +1,6 @@
 #include "scan_knobs.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace quorin_test {
@@ -38,6 +39,20 @@ std::vector<ScanCounts> ReadScanCounts(const std::string& countsPath) {
     counts.push_back(c);
   }
   return counts;
+}
+
+std::string ScanRanAsAsked(const std::string& countsPath, const ScanKnobs& knobs, bool cuttable,
+                           bool grown) {
+  std::vector<ScanCounts> counts = ReadScanCounts(countsPath);
+  if (counts.size() != 1) return std::to_string(counts.size()) + " scans reported";
+  const ScanCounts& c = counts[0];
+  std::string seen = "chunks " + std::to_string(c.chunks) + " threads " +
+                     std::to_string(c.threads) + (c.grown ? " grown" : "");
+  unsigned threads =
+      cuttable ? static_cast<unsigned>(std::min<uint64_t>(knobs.threads, c.chunks)) : 1u;
+  if ((cuttable && c.chunks < 2) || c.threads != threads || c.grown != grown)
+    return seen + ", asked " + Describe(knobs);
+  return "";
 }
 
 }  // namespace quorin_test

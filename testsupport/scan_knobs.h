@@ -32,5 +32,11 @@ struct ScanCounts {
 };
 // One entry per scan the run made, in order.
 std::vector<ScanCounts> ReadScanCounts(const std::string& countsPath);
+// "" when the run made one scan, and it ran as the knobs ask: several
+// chunks on as many threads as the knobs give (never more than the chunks),
+// or on the calling thread when the file has no line end to cut at
+// (cuttable false); grown tells whether it read growth. Else what differs.
+std::string ScanRanAsAsked(const std::string& countsPath, const ScanKnobs& knobs, bool cuttable,
+                           bool grown);
 
 }  // namespace quorin_test
