@@ -264,7 +264,10 @@ struct ClosingInBackground {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
-      thread = std::thread([fd] { close(fd); });
+      thread = std::thread([fd] {
+        platform::BlockLeaseSignal();  // already blocked with the rest; the platform's rule
+        close(fd);
+      });
     } catch (const std::system_error&) {
       close(fd);
     }
