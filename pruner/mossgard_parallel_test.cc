@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -143,6 +142,18 @@ void ReadTree(const std::string& root, const std::string& relative,
   closedir(dir);
 }
 
+// The elapsed seconds of every count line as "#".
+std::string MaskSeconds(std::string screen) {
+  const std::string before = " lines in ", after = " seconds.";
+  for (size_t at = screen.find(before); at != std::string::npos; at = screen.find(before, at + 1)) {
+    size_t from = at + before.size();
+    size_t to = screen.find_first_not_of("0123456789.", from);
+    if (to != std::string::npos && to > from && screen.compare(to, after.size(), after) == 0)
+      screen.replace(from, to - from, "#");
+  }
+  return screen;
+}
+
 Outcome RunIn(const Case& c, const std::vector<std::string>& args, RunOptions options,
               const ScratchDir& dir) {
   mkdir((dir / "BACKUP").c_str(), 0755);
@@ -152,8 +163,7 @@ Outcome RunIn(const Case& c, const std::vector<std::string>& args, RunOptions op
       quorin_test::Run(quorin_test::StagePath("bin/mossgard"), args, options);
   Outcome out;
   out.exitCode = r.exitCode;
-  out.screen =
-      std::regex_replace(r.out, std::regex(" lines in [0-9.]+ seconds\\."), " lines in # seconds.");
+  out.screen = MaskSeconds(r.out);
   ReadTree(dir.path, "", out.files);
   return out;
 }
