@@ -19,6 +19,7 @@
 
 #include "frame.h"
 #include "system.h"
+#include "writers.h"
 
 namespace quorin {
 
@@ -143,6 +144,7 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
 }
 
 void Worker(ScanShared& shared) {
+  platform::BlockLeaseSignal();  // already blocked with the rest; the platform's rule
   TextReader reader;
   const uint64_t slots = shared.ends.size();
   for (;;) {

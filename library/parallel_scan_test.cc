@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "writers.h"
 
 namespace quorin {
 namespace {
@@ -228,7 +229,8 @@ TEST(ParallelScan, WorkersShareTheDescriptorAndBlockSignals) {
       [](Seen& seen, std::string_view) {
         sigset_t mask;
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        seen.blocked = seen.blocked && sigismember(&mask, SIGIO) && sigismember(&mask, SIGUSR1) &&
+        seen.blocked = seen.blocked && sigismember(&mask, platform::LeaseSignal()) &&
+                       sigismember(&mask, SIGIO) && sigismember(&mask, SIGUSR1) &&
                        sigismember(&mask, SIGINT);
         ++seen.lines;
       },

@@ -169,13 +169,18 @@ std::vector<LogCase> Logs() {
   };
 }
 
-// Every output the same as on one thread, for thread counts 2, 3 and 8 and
-// chunk sizes of 4096, a tiny 61 bytes and the default.
+// Every output the same as one pass on one thread (a small log without
+// knobs), for thread counts 1, 2, 3 and 8 and chunk sizes of 4096, a tiny
+// 61 bytes and the default.
 TEST(KeldrovaParallel, SameOutputsAsOneThread) {
   for (const LogCase& log : Logs()) {
-    Outcome one = RunKeldrova(log.callers, "1", "", true);
+    Outcome one = RunKeldrova(log.callers, "", "", true);
     ASSERT_EQ(one.exitCode, 0) << log.name << one.err;
-    for (const std::string threads : {"2", "3", "8"}) {
+    unsigned chunks, used;
+    Counters(one.counters, chunks, used);
+    ASSERT_EQ(chunks, 1u) << log.name << ": " << one.counters;
+    ASSERT_EQ(used, 1u) << log.name;
+    for (const std::string threads : {"1", "2", "3", "8"}) {
       for (const std::string chunkBytes : {"4096", "61", ""}) {
         std::string label = std::string(log.name) + ", threads " + threads + ", chunk " +
                             (chunkBytes.empty() ? "default" : chunkBytes);
@@ -186,10 +191,11 @@ TEST(KeldrovaParallel, SameOutputsAsOneThread) {
         EXPECT_EQ(many.report, one.report) << label;
         EXPECT_EQ(many.graph, one.graph) << label;
         EXPECT_EQ(many.unknown, one.unknown) << label;
-        unsigned chunks, used;
         Counters(many.counters, chunks, used);
-        if (log.expect == Expect::Several &&
-            (chunkBytes != "4096" || log.callers.size() > 2 * 4096)) {
+        if (threads == "1") {
+          EXPECT_EQ(used, 1u) << label;
+        } else if (log.expect == Expect::Several &&
+                   (chunkBytes != "4096" || log.callers.size() > 2 * 4096)) {
           EXPECT_GE(chunks, 2u) << label << ": " << many.counters;
           EXPECT_EQ(used, std::min<unsigned>(std::stoul(threads), chunks)) << label;
           EXPECT_GE(used, 2u) << label;
