@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -216,10 +216,16 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  std::smatch count;
-  ASSERT_TRUE(std::regex_search(output, count, std::regex("([0-9,]+) lines were tested\\.")));
-  std::string digits = count[1];
+  // The count before " lines were tested.", its thousands separated by ",".
+  size_t end = output.find(" lines were tested.");
+  ASSERT_NE(end, std::string::npos);
+  size_t start = end;
+  while (start > 0 &&
+         (std::isdigit(static_cast<unsigned char>(output[start - 1])) || output[start - 1] == ','))
+    --start;
+  std::string digits = output.substr(start, end - start);
   digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  ASSERT_FALSE(digits.empty());
   int tested = std::stoi(digits);
   EXPECT_GT(tested, 2);
   EXPECT_LT(tested, kLines) << "the key ended the scan early";
