@@ -95,7 +95,7 @@ void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
     platform::ConsoleNewLine();
     text = std::to_string(tallies.remarks);
     text += " of these lines, ";
-    text += OneDecimal(Quotient{Wide(100) * tallies.remarks, linesRead});
+    text += OneDecimal(Times(RemarkShare(tallies, linesRead), 100));
     text += "%, are \"\x9D\" remarks which may be deleted.";
     platform::ConsoleWriteLine(text);
     platform::ConsoleNewLine();
