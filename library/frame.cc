@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "calendar.h"
 #include "console.h"
+#include "cp437.h"
 #include "speaker.h"
 #include "system.h"
 #include "textfile.h"
@@ -35,12 +36,86 @@ void WriteMessageLine(std::string_view line) {
   platform::ConsoleNewLine();
 }
 
+std::string commandName;  // given at FrameStart, lower-cased
+
+// Standard output written in full; false with errno set when it fails.
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
+void WriteStandardError(const std::string& text) {
+  if (!WriteAll(STDERR_FILENO, text.data(), text.size())) {
+    // Nowhere is left to say it.
+  }
+}
+
+// A stop's message: code page 437 bytes, shown in UTF-8 as on the screen.
+void WriteStopLine(std::string_view message) {
+  std::string text = commandName.empty() ? "" : commandName + ": ";
+  platform::Cp437ToUtf8(message, text);
+  WriteStandardError(text + "\n");
+}
+
+std::string IoErrorText(std::string_view operation, std::string_view path, int errorNumber) {
+  std::string message = "Error " + std::to_string(errorNumber) + " ";
+  message += operation;
+  message += " ";
+  message += path;
+  message += ": ";
+  message += platform::ErrorText(errorNumber);
+  return message;
+}
+
+int IoErrorExitCode(int errorNumber) {
+  return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
+}
+
+// The usage, the version line or a usage error, before the platform starts:
+// nothing but these bytes is written and nothing else is touched.
+[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
+  if (line.request == CommandLineRequest::UsageError) {
+    // The arguments quoted in it are shown as they were typed.
+    WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
+    std::exit(1);
+  }
+  std::string text = line.request == CommandLineRequest::Help ? std::string(program.usage)
+                                                              : VersionLine(program.name) + "\n";
+  if (!WriteStandardOutput(text)) {
+    int error = errno;
+    WriteStopLine(IoErrorText("writing", "standard output", error));
+    std::exit(IoErrorExitCode(error));
+  }
+  std::exit(0);
+}
+
 }  // namespace
 
-void FrameStart(int argc, char** argv) {
-  platform::PlatformStart(argc, argv);
+CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
+  commandName = CommandName(program.name);
+  std::vector<std::string> given;
+  for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
+  CommandLine line = ParseCommandLine(given, program.options);
+  if (line.request != CommandLineRequest::Run) AnswerRequest(program, line);
+  for (OptionValue& option : line.options) option.value = platform::ArgumentToCp437(option.value);
+
+  // The platform keeps the program's own arguments only, as ParamStr gives
+  // them (converted to code page 437 there).
+  static char noName[] = "";
+  std::vector<char*> kept;
+  kept.push_back(argc > 0 ? argv[0] : noName);
+  for (std::string& argument : line.arguments) kept.push_back(argument.data());
+  kept.push_back(nullptr);
+  bool hidden = program.dataOnStandardOutput != nullptr && program.dataOnStandardOutput(line);
+  platform::PlatformStart(
+      static_cast<int>(kept.size()) - 1, kept.data(),
+      hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
   CalendarStart();
   platform::ConsoleCursorShape(savedCursorStart, savedCursorEnd);
+  return line;
+}
+
+const std::string& FrameCommandName() {
+  return commandName;
 }
 
 // --- console ---
@@ -199,12 +274,24 @@ void ProgramEnd(int exitCode) {
   platform::PlatformExit(exitCode);
 }
 
+void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {
+  RunStopCleanup();
+  platform::ConsoleFinish();
+  std::string joined;
+  for (std::string_view line : lines) {
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  if (!joined.empty()) WriteStopLine(joined);
+  platform::PlatformExit(exitCode);
+}
+
 void FatalStop(std::initializer_list<std::string_view> lines, int exitCode) {
   Beep();
   for (std::string_view line : lines) WriteMessageLine(line);
   RestoreCursor();
-  RunStopCleanup();
-  platform::PlatformExit(exitCode);
+  StopRun(lines, exitCode);
 }
 
 void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exitCode) {
@@ -213,25 +300,15 @@ void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exi
 }
 
 void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber) {
-  std::string message = "Error " + std::to_string(errorNumber) + " ";
-  message += operation;
-  message += " ";
-  message += path;
-  message += ": ";
-  message += platform::ErrorText(errorNumber);
-  int exitCode = (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
-
+  std::string message = IoErrorText(operation, path, errorNumber);
   Beep();
   if (platform::ConsoleWhereX() != 1) platform::ConsoleNewLine();
   WriteMessageLine(message);
   RestoreCursor();
-  // The console first (its last picture, the terminal given back), then the
-  // same report on standard error, where it outlives the screen.
-  platform::ConsoleFinish();
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  RunStopCleanup();
-  platform::PlatformExit(exitCode);
+  // A reader that stopped reading (a pager quit, "| head") wanted no more;
+  // that is no news for standard error.
+  if (errorNumber == EPIPE) StopRun({}, IoErrorExitCode(errorNumber));
+  StopRun({message}, IoErrorExitCode(errorNumber));
 }
 
 // --- clock and fixed-column names ---

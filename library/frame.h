@@ -4,15 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
+#include "options.h"
 #include "text.h"
 
 namespace quorin {
 
-// Starts the library and the platform: console, keyboard, signals, the
-// command line and the calendar's defaults. First call of every main.
-void FrameStart(int argc, char** argv);
+// First call of every main. Answers the shared options before anything else
+// happens (no file opened, the screen and the terminal untouched): the usage
+// or the version line on standard output and exit code 0, a usage error on
+// standard error and exit code 1. Otherwise starts the library and the
+// platform (console, keyboard, signals, the calendar's defaults) and keeps
+// the program's own arguments as ParamCount and ParamStr see them. The
+// command line comes back with the arguments as typed and the values of the
+// declared options converted to code page 437 as ParamStr converts.
+CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
+// The name given to FrameStart, lower-cased: the command that stops name.
+const std::string& FrameCommandName();
 
 // --- console ---
 void SetColors(uint8_t foreground, uint8_t background);
@@ -46,15 +57,25 @@ void RunStopCleanup();
 // A normal end: RestoreCursor, then the exit code.
 [[noreturn]] void ProgramEnd(int exitCode);
 // A fatal stop of the suite's shape: Beep, each message line on the console
-// (a line end after each), RestoreCursor, exit code.
+// (a line end after each), RestoreCursor, exit code. Every stop below, and
+// the one of a failed outside program, ends as StopRun does.
 [[noreturn]] void FatalStop(std::initializer_list<std::string_view> lines, int exitCode = 1);
 // The same, at column 1 of the given row of the current window.
 [[noreturn]] void FatalStopAt(int row, std::initializer_list<std::string_view> lines,
                               int exitCode = 1);
 // An unexpected input or output error: the platform's report (operation,
 // file, the system's message) on the console and on standard error, and the
-// error number as exit code (1 when that is 0 or above 255).
+// error number as exit code (1 when that is 0 or above 255). A reader of
+// standard output that went away (EPIPE there) ends the run without a word,
+// as Unix tools do, with that exit code.
 [[noreturn]] void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber);
+// The end of every stop once its message is on the console: the cleanup,
+// the console released (its last picture, the terminal given back), then
+// the message as one line on standard error, prefixed with the command's
+// name, the message's lines joined by a blank and empty ones left out
+// ("keldrova: File KARDUN.CFG wasn't found!  KELDROVA terminated."); then
+// the exit code. No lines: nothing on standard error.
+[[noreturn]] void StopRun(std::initializer_list<std::string_view> lines, int exitCode);
 
 // --- clock and fixed-column names ---
 double TimeOfDay();

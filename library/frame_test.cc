@@ -175,6 +175,8 @@ TEST(FrameStops, MissingFileStopsAtRowTwelve) {
     ASSERT_EQ(screen.size(), 25u);
     EXPECT_EQ(screen[11], c.message);
     EXPECT_EQ(RowOf(screen, "done"), 0);
+    // The same words on standard error, after the screen was given back.
+    EXPECT_EQ(result.err, "keldrova: " + c.message + "\n");
   }
 }
 
@@ -207,6 +209,9 @@ TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {
   ASSERT_GT(row, 0);
   EXPECT_EQ(screen[row], "Shut down all nodes and try it again.");
   EXPECT_EQ(RowOf(screen, "done"), 0);
+  // The lines joined by a blank, the empty ones left out.
+  EXPECT_EQ(result.err,
+            "keldrova: I can't update NODIR/CALLERS.BAK! Shut down all nodes and try it again.\n");
 }
 
 TEST(CopyFileOver, ShortWriteIsAnIoStop) {
@@ -215,7 +220,7 @@ TEST(CopyFileOver, ShortWriteIsAnIoStop) {
   quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, 4096);
   EXPECT_EQ(result.exitCode, 27);  // EFBIG
   const std::string message = "Error 27 writing CALLERS.BAK: File too large";
-  EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  EXPECT_EQ(result.err, "keldrova: " + message + "\n");
   EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), message), 0) << result.out;
   EXPECT_EQ(RowOf(quorin_test::LastScreen(result.out), "done"), 0);
   // The cut copy is removed, so it cannot pass for a backup; the source stays.
@@ -298,7 +303,44 @@ TEST(RunProgram, FailuresStopWithTheLauncherNumber) {
     quorin_test::RunResult result = RunStops(dir, c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
     EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), c.message), 0) << result.out;
+    EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "keldrova: " + c.message + "\n");
   }
+}
+
+TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
+  quorin_test::ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // the screen's first row; the whole output when exiting early
+    std::string err;
+  } cases[] = {
+      {{"value", "--with", "x y"}, 0, "with x y", ""},
+      {{"--with=\xE2\x96\x88", "value"}, 0, "with \u2588", ""},  // as the screen shows it
+      {{"value"}, 0, "without", ""},
+      {{"value", "--", "--with", "x"}, 0, "without", ""},
+      {{"--help", "--with"}, 0, "Usage: library_frame_stops MODE [ARGUMENTS]\n", ""},
+      {{"value", "--with"},
+       1,
+       "",
+       "keldrova: option --with needs a value; \"keldrova --help\" shows the usage.\n"},
+      {{"--with", "--help", "value"},
+       1,
+       "",
+       "keldrova: option --with needs a value, not the option --help; \"keldrova --help\" shows "
+       "the usage.\n"},
+  };
+  for (const Case& c : cases) {
+    quorin_test::RunResult result = RunStops(dir, c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(result.err, c.err) << c.args[0];
+    if (c.exitCode == 0 && c.args[0] != "--help") {
+      EXPECT_EQ(quorin_test::LastScreen(result.out)[0], c.out);
+    } else {
+      EXPECT_EQ(result.out, c.out);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ void RunProgram(std::string_view programPath, std::string_view argumentText) {
   platform::ConsoleWriteGlyphs(message);
   platform::ConsoleNewLine();
   // This stop leaves the cursor as it is.
-  RunStopCleanup();
-  platform::PlatformExit(1);
+  StopRun({message}, 1);
 }
 
 }  // namespace quorin

@@ -249,6 +249,17 @@ bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, s
   return true;
 }
 
+bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize) {
+  int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return false;
+  writer.fd = fd;
+  writer.appendStart = -1;
+  writer.path = "standard output";
+  writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
+  writer.filled = 0;
+  return true;
+}
+
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
                           size_t bufferSize) {
   if (!OpenTextWriter(writer, path, mode, bufferSize)) {

@@ -145,6 +145,10 @@ bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode,
                     size_t bufferSize = kTextBufferSize);
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
                           size_t bufferSize = kTextBufferSize);
+// A writer on the process's standard output (a copy of its descriptor, so
+// closing the writer leaves standard output open), named "standard output"
+// in error reports. False with errno set when standard output is closed.
+bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize = kTextBufferSize);
 void WriteText(TextWriter& writer, std::string_view text);
 void WriteTextLine(TextWriter& writer, std::string_view text);  // text, CR LF
 // Writes out the buffer; false with errno set on failure (no stop).

@@ -13,6 +13,7 @@
 #include "progress.h"
 #include "settings.h"
 #include "system.h"
+#include "tolvena_usage.h"
 #include "update.h"
 
 namespace {
@@ -293,7 +294,7 @@ void UpdatePass(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart({kProgramName, quorin::kTolvenaUsage}, argc, argv);
   Run run;
   StartUp(run);
   CheckBeforeChanges(run);

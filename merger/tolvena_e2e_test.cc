@@ -243,7 +243,7 @@ TEST(TolvenaMerge, ParameterWithNTurnsStampingOff) {
     std::vector<std::string> args;
     bool stamped;
   } rows[] = {
-      {{"N"}, false}, {{"n"}, false},     {{"/NODATE"}, false},
+      {{"N"}, false}, {{"n"}, false},     {{"/NODATE"}, false}, {{"-n"}, false},
       {{"/x"}, true}, {{"x", "N"}, true}, {{}, true},
   };
   for (const Row& row : rows) {

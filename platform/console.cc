@@ -13,11 +13,13 @@ namespace platform {
 namespace {
 
 bool terminalMode = false;
+bool hiddenMode = false;
 bool started = false;
 bool finished = false;
 bool outputFailed = false;
 
 void WriteSnapshot() {
+  if (hiddenMode) return;
   std::string text;
   ConsoleSnapshotText(text);
   detail::WriteOut(text);
@@ -69,12 +71,13 @@ long long MonotonicNanoseconds() {
 
 }  // namespace detail
 
-void ConsoleStart() {
+void ConsoleStart(bool hidden) {
   if (started) return;
   started = true;
-  terminalMode = isatty(STDOUT_FILENO) == 1;
+  hiddenMode = hidden;
+  terminalMode = !hidden && isatty(STDOUT_FILENO) == 1;
   detail::ScreenReset();
-  detail::KeyboardStart();
+  if (!hidden) detail::KeyboardStart();
   if (terminalMode) detail::TerminalStart();
   InstallEndHandlers();
   std::atexit(ConsoleFinish);

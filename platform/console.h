@@ -21,7 +21,9 @@ struct Cell {
 
 // Starts the console: decides terminal or plain mode from standard output,
 // clears the terminal and takes it into raw mode. Called once by PlatformStart.
-void ConsoleStart();
+// Hidden: the screen is kept but never shown, and the terminal and the
+// keyboard stay as they are (standard output carries the program's data).
+void ConsoleStart(bool hidden = false);
 // Ends the console: a final flush (terminal) or the final snapshot (plain),
 // then the terminal as it was. Safe to call more than once.
 void ConsoleFinish();

@@ -7,13 +7,13 @@
 
 namespace platform {
 
-void PlatformStart(int argc, char** argv) {
+void PlatformStart(int argc, char** argv, ScreenOutput screen) {
   // A write beyond the file-size limit or into a closed pipe then fails with
   // an error the program reports, instead of ending it without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   KeepParams(argc, argv);
-  ConsoleStart();
+  ConsoleStart(screen == ScreenOutput::Hidden);
 }
 
 void PlatformExit(int code) {

@@ -10,9 +10,14 @@
 
 namespace platform {
 
+// Where the console's screen goes: to standard output (drawn on a terminal,
+// snapshots in plain mode), or nowhere, when standard output carries the
+// program's own data.
+enum class ScreenOutput { StandardOutput, Hidden };
+
 // Starts the platform: console, keyboard, signals (SIGXFSZ and SIGPIPE
 // ignored, Ctrl-C restores the terminal), command-line parameters.
-void PlatformStart(int argc, char** argv);
+void PlatformStart(int argc, char** argv, ScreenOutput screen = ScreenOutput::StandardOutput);
 // Ends the run: console finished and terminal restored, then exit(code).
 [[noreturn]] void PlatformExit(int code);
 

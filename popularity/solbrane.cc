@@ -12,6 +12,7 @@
 #include "popularity_files.h"
 #include "progress.h"
 #include "settings.h"
+#include "solbrane_usage.h"
 #include "system.h"
 #include "textfile.h"
 
@@ -83,7 +84,7 @@ void CreateRecordFile(TextWriter& writer, std::string_view path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  FrameStart(argc, argv);
+  FrameStart({kSolbraneName, kSolbraneUsage}, argc, argv);
   SaveCursorShape();
   ShowCursor(false, 0, 0);
   RequireFile(kSettingsFileName, kSolbraneName);

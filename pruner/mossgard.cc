@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "frame.h"
+#include "mossgard_usage.h"
 #include "prune.h"
 #include "prune_run.h"
 #include "settings.h"
@@ -30,7 +31,7 @@ bool HandleSetting(int number, const quorin::Text& line, void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart({"MOSSGARD", quorin::kMossgardUsage}, argc, argv);
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);

@@ -36,17 +36,27 @@ const std::vector<std::string> kLog =
 };
 
 TEST(Mossgard, WithoutWindowRemovesOnlyRemarks) {
+  // A last argument of -5 is no window either (and no option).
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"30", "-5"}}) {
+    ScratchDir dir;
+    WriteFile(dir / "KARDUN.CFG", Settings("", 0));
+    WriteFile(dir / "CALLERS", CrLf(kLog));
+    RunResult r = Mossgard(dir, args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> expected = kLog;
+    expected.erase(expected.begin() + 7);
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(ReadFile(dir / "CALLERS"), CrLf(expected));
+    EXPECT_EQ(ReadFile(dir / "CALLERS.BAK"), CrLf(kLog));
+  }
+}
+
+TEST(Mossgard, ScreenOfARun) {
   ScratchDir dir;
   WriteFile(dir / "KARDUN.CFG", Settings("", 0));
   WriteFile(dir / "CALLERS", CrLf(kLog));
   RunResult r = Mossgard(dir, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  std::vector<std::string> expected = kLog;
-  expected.erase(expected.begin() + 7);
-  expected.erase(expected.begin() + 2);
-  EXPECT_EQ(ReadFile(dir / "CALLERS"), CrLf(expected));
-  EXPECT_EQ(ReadFile(dir / "CALLERS.BAK"), CrLf(kLog));
-
   auto screen = quorin_test::LastScreen(r.out);
   EXPECT_EQ(screen[0], std::string(34, ' ') + " MOSSGARD");  // label from column 35
   EXPECT_EQ(screen[2], "Backing CALLERS ... done.  Saved: 7  Purged: 2");

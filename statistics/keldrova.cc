@@ -2,11 +2,19 @@
 // report pages, the graph line and the closing summary.
 #include "frame.h"
 #include "keldrova_run.h"
+#include "keldrova_usage.h"
 #include "report.h"
 #include "tallies.h"
 
+namespace {
+
+constexpr quorin::ProgramInfo kKeldrova{
+    quorin::kProgramName, quorin::kKeldrovaUsage, {}, quorin::ReportToStandardOutput};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart(kKeldrova, argc, argv);
   static quorin::KeldrovaRun run;
   quorin::StartRun(run);
   quorin::ScanCallerLog(run);

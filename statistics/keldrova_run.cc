@@ -71,6 +71,14 @@ void RefuseOwnFileAsOutput(KeldrovaRun& run) {
 }
 
 void CreateOutputFile(KeldrovaRun& run) {
+  if (platform::ParamStr(1) == kStandardOutputArgument) {
+    run.outputName = kStandardOutputArgument;
+    if (!OpenStandardOutputWriter(run.output)) {
+      FatalStop({"", "I can't open output file \"" + run.outputName + "\"!"});
+    }
+    run.reportToFile = true;
+    return;
+  }
   run.outputName = OutputFileName(platform::ParamStr(1));
   RefuseOwnFileAsOutput(run);
   if (!OpenTextWriter(run.output, run.outputName, WriteMode::Create)) {
@@ -80,6 +88,10 @@ void CreateOutputFile(KeldrovaRun& run) {
 }
 
 }  // namespace
+
+bool ReportToStandardOutput(const CommandLine& line) {
+  return !line.arguments.empty() && line.arguments[0] == kStandardOutputArgument;
+}
 
 Text OutputFileName(std::string_view argument) {
   size_t slash = argument.find_last_of("/\\");

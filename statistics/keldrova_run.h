@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "options.h"
 #include "report.h"
 #include "settings.h"
 #include "tallies.h"
@@ -22,12 +23,18 @@ struct KeldrovaRun {
   Text settingsName45, settingsName87;  // kept; nothing depends on them
   Text outputName;
   TextWriter output;
-  bool reportToFile = false;
+  bool reportToFile = false;  // to the output file or standard output
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
   CallerTallies tallies;
 };
+
+// The argument that sends the report pages to standard output.
+constexpr std::string_view kStandardOutputArgument = "-";
+// True when the report pages go to standard output, which then carries them
+// alone: the screen is not shown.
+bool ReportToStandardOutput(const CommandLine& line);
 
 // The command-line argument as the output file's name: its last component
 // upper-cased (the directories in front of it keep their spelling, which

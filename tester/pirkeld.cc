@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "listing.h"
 #include "offer.h"
+#include "pirkeld_usage.h"
 #include "scan.h"
 #include "settings.h"
 
@@ -37,7 +38,7 @@ bool HandleSetting(int lineNumber, const quorin::Text& line, void* context) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::FrameStart({kProgramName, quorin::kPirkeldUsage}, argc, argv);
   quorin::TesterSettings settings;
   settings.listingName = quorin::ListingName("", 8);
   quorin::ReadSettingsFile(kProgramName, HandleSetting, &settings);

@@ -20,6 +20,11 @@ bool StopAtTitle(int lineNumber, const quorin::Text& line, void* context) {
   return lineNumber == 117;
 }
 
+// An option of its own that takes a value, shown by the mode "value".
+constexpr quorin::OptionSpec kOptions[] = {{"--with", true}};
+constexpr quorin::ProgramInfo kProgram{"KELDROVA", "Usage: library_frame_stops MODE [ARGUMENTS]\n",
+                                       kOptions};
+
 // With QUORIN_TEST_CLEANUP set, a stop removes the file it names.
 void RemoveNamedFile(void* path) {
   unlink(static_cast<const char*>(path));
@@ -28,7 +33,7 @@ void RemoveNamedFile(void* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(argc, argv);
+  quorin::CommandLine line = quorin::FrameStart(kProgram, argc, argv);
   if (const char* path = std::getenv("QUORIN_TEST_CLEANUP")) {
     quorin::SetStopCleanup(RemoveNamedFile, const_cast<char*>(path));
   }
@@ -46,6 +51,8 @@ int main(int argc, char** argv) {
     quorin::AppendTextLine(first, second);
   } else if (mode == "run") {
     quorin::RunProgram(first, second);
+  } else if (mode == "value") {
+    platform::ConsoleWriteLine(line.options[0].given ? "with " + line.options[0].value : "without");
   } else {
     quorin::FatalStop({"unknown mode"});
   }

@@ -1,0 +1,32 @@
+// What "tolvena --help" shows.
+#pragma once
+
+#include <string_view>
+
+namespace quorin {
+
+inline constexpr std::string_view kTolvenaUsage =
+    R"(Usage: tolvena [N]
+Merges the Quorin host's UPLOAD.DIR into its file listing with today's date,
+has GOLMIRA2.COM sort it and PKZIP.EXE or LHA.EXE compress it, and refreshes
+the listing's date line and its own and the archive's entries.
+
+  N              a first argument holding the letter N ("N", "-n",
+                 "/NODATE") keeps the entries' own dates
+  --help, -h, '-?', '/?'
+                 this text;  --version, -V  the version
+  --             ends the options
+
+Reads:  KARDUN.CFG, UPLOAD.DIR, the listing (settings line 145, DIR when
+        empty)
+Writes: the listing, its .BAK and its .ZIP or .LZH (settings line 81),
+        UPLOAD.BAK (UPLOAD.DIR is gone after a run), DIRTEMP.TMP meanwhile
+Starts: GOLMIRA2.COM, PKZIP.EXE or LHA.EXE, from the current directory or
+        PATH
+Exit:   0 done; 1 a file or program missing, line 81 not Z or L, too little
+        disk space, or an outside program failed; the system's error number
+        after an input or output error
+More:   man tolvena
+)";
+
+}  // namespace quorin

@@ -1,0 +1,33 @@
+// What "solbrane --help" shows.
+#pragma once
+
+#include <string_view>
+
+namespace quorin {
+
+inline constexpr std::string_view kSolbraneUsage =
+    R"(Usage: solbrane 'NODE/TRANSLOG/OUTDIR/NAME/FG/BG/THRESHOLD'
+Counts the downloads in the Quorin host's transfer log, orders the files by
+their counts and writes TOPTEN.IND and the list SOLBRANE.TXT. The host (or
+VOQ.EXE) gives exactly one argument of seven fields separated by "/":
+
+  NODE           a number, not used    TRANSLOG  the transfer log
+  OUTDIR         prefix of the outputs (ending in "\" or empty)
+  NAME           the title bar's name, a full block for each blank
+  FG, BG         the normal colours    THRESHOLD the fewest downloads listed
+  --help, -h, '-?', '/?'
+                 this text;  --version, -V  the version
+  --             ends the options
+Paths in the fields are written with "\" as the separator.
+
+Reads:  KARDUN.CFG, TRANSLOG, DIR.IND and the free-file masks (settings
+        lines 32 and 112)
+Writes: TOPTEN.IND (line 32; also OUTDIR when it differs), OUTDIR
+        SOLBRANE.TXT
+Exit:   0 done; 1 not exactly one argument, or KARDUN.CFG, TRANSLOG or
+        DIR.IND missing; the system's error number after an input or output
+        error
+More:   man solbrane
+)";
+
+}  // namespace quorin

@@ -1,0 +1,30 @@
+// What "mossgard --help" shows.
+#pragma once
+
+#include <string_view>
+
+namespace quorin {
+
+inline constexpr std::string_view kMossgardUsage =
+    R"(Usage: mossgard [... DAYS]
+Prunes the Quorin host's caller logs: backs up CALLERS and the logs of the
+further nodes, CALLERS.1 to CALLERS.n (n: settings line 70), and rebuilds
+each without its remark lines and, with DAYS, without the calls that began
+more than DAYS days before the newest call.
+
+  DAYS           the age window in days, the last argument (30, 7.5); an
+                 argument that is not a number above 0 ("-5") gives none
+  --help, -h, '-?', '/?'
+                 this text;  --version, -V  the version
+  --             ends the options
+
+Reads:  KARDUN.CFG, the logs
+Writes: the logs; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
+        in the backup directory (settings line 30)
+Exit:   0 done; 1 KARDUN.CFG missing or a log not rebuilt; 2 a backup not
+        writable (the log unchanged); the system's error number after an
+        input or output error
+More:   man mossgard
+)";
+
+}  // namespace quorin
