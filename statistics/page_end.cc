@@ -67,7 +67,7 @@ ReportTarget MakeReportTarget(TextWriter* file, uint8_t normalForeground,
 void EndPage(const ReportTarget& target, bool hourTable) {
   if (target.file != nullptr) {
     CopyPageToFile(*target.file, hourTable);
-  } else {
+  } else if (!target.unattended) {
     WaitAtPrompt(target);
   }
   platform::ConsoleClearWindow();

@@ -88,13 +88,20 @@ std::string Head(const WebReportInput& in) {
          period + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
 }
 
+// An ISO date and time with a blank for the "T".
+std::string Readable(std::string stamp) {
+  size_t t = stamp.find('T');
+  if (t != std::string::npos) stamp[t] = ' ';
+  return stamp;
+}
+
 std::string Header(const WebReportInput& in) {
   const CallerTallies& t = in.tallies;
   PeriodEnds ends = PeriodOf(t);
   std::string html = "<header>\n<h1>Caller statistics</h1>\n<p>";
   if (ends.valid && t.firstStampTaken) {
-    html += "From " + HtmlEscape(IsoDateTime(ends.oldest)) + " to " +
-            HtmlEscape(IsoDateTime(ends.newest)) + ": ";
+    html += "From " + HtmlEscape(Readable(IsoDateTime(ends.oldest))) + " to " +
+            HtmlEscape(Readable(IsoDateTime(ends.newest))) + ": ";
   }
   html += HtmlEscape(FullCount(t.spanSeconds) + " seconds, " + OneDecimalText(SpanDays(t)) +
                      " days or " + OneDecimalText(SpanWeeks(t)) + " weeks") +
@@ -151,7 +158,7 @@ std::string EventTable(const CallerTallies& t) {
   rows += Row("Downloads", FullCount(t.downloads));
   rows += Row("Downloads a call", OneDecimalText(DownloadsPerCall(t)));
   rows += Row("Missing download files", FullCount(t.missingDownloads));
-  rows += Row("BBS utilisation", "", PercentText(Utilisation(t)));
+  rows += Row("BBS utilisation (time with a call in progress)", PercentText(Utilisation(t)));
   std::string protocols;
   for (int protocol = 0; protocol < kProtocolCount; ++protocol) {
     protocols += Row(kProtocolNames[protocol], FullCount(t.protocolCount[protocol]),
@@ -208,32 +215,44 @@ std::string TimeCharts(const CallerTallies& t) {
          "</div>\n";
 }
 
-std::string ListChart(const char* id, const std::string& heading, const Count* counts, int last,
-                      const char* itemName, const std::string& axisTitle, Count headline,
-                      const std::string& none, const std::string& caption) {
-  BarChart chart{heading, axisTitle, false, {}};
+// The bulletin or door list as bars of the entries with a count above 0.
+struct ListOf {
+  const char* id;
+  const char* heading;
+  const char* item;  // "bulletin"
+  const char* verb;  // "read"
+  const char* noneText;
+  std::string headline;
+};
+
+std::string ListChart(const ListOf& list, const Count* counts, int last, Count total) {
+  if (total <= 0) return ChartSection(list.id, list.heading, Tag("p", list.noneText) + "\n");
+  BarChart chart{list.heading, std::string("Times ") + list.verb, false, {}};
   for (int item = 1; item <= last; ++item) {
     if (counts[item] > 0) {
-      chart.bars.push_back({std::string(itemName) + " " + std::to_string(item),
-                            static_cast<double>(counts[item]), FullCount(counts[item])});
+      std::string label = std::string(list.item) + " " + std::to_string(item);
+      label[0] = static_cast<char>(label[0] - 'a' + 'A');
+      chart.bars.push_back({label, static_cast<double>(counts[item]), FullCount(counts[item])});
     }
   }
-  if (headline <= 0) return ChartSection(id, heading, Tag("p", HtmlEscape(none)) + "\n");
-  std::string body = Tag("p", HtmlEscape(caption)) + "\n";
-  if (!chart.bars.empty()) body += Figure(BarChartSvg(chart), axisTitle + " of each " + itemName);
-  return ChartSection(id, heading, body);
+  std::string body = Tag("p", HtmlEscape(list.headline)) + "\n";
+  if (!chart.bars.empty()) {
+    body += Figure(BarChartSvg(chart), std::string("Each bar counts the times one ") + list.item +
+                                           " was " + list.verb + "; those never " + list.verb +
+                                           " are left out.");
+  }
+  return ChartSection(list.id, list.heading, body);
 }
 
 std::string Lists(const CallerTallies& t) {
+  ListOf bulletins{
+      "bulletins", "Bulletins read",          "bulletin",
+      "read",      "No bulletins were read.", FullCount(t.bulletinTotal) + " bulletins were read."};
+  ListOf doors{"doors",  "Doors opened",          "door",
+               "opened", "No doors were opened.", FullCount(t.doorsOpened) + " doors were opened."};
   return "<div class=\"two\">\n" +
-         ListChart("bulletins", "Bulletins read", t.bulletinReads, kBulletins, "Bulletin",
-                   "Times read", t.bulletinTotal, "No bulletins were read.",
-                   FullCount(t.bulletinTotal) + " bulletins were read.") +
-         ListChart("doors", "Doors opened", t.doorOpens, t.highestDoor, "Door", "Times opened",
-                   t.doorsOpened, "No doors were opened.",
-                   FullCount(t.doorsOpened) +
-                       " doors were opened (the chart shows those with a valid number).") +
-         "</div>\n";
+         ListChart(bulletins, t.bulletinReads, kBulletins, t.bulletinTotal) +
+         ListChart(doors, t.doorOpens, t.highestDoor, t.doorsOpened) + "</div>\n";
 }
 
 std::string History(const GraphHistory& history) {

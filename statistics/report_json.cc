@@ -12,7 +12,7 @@ namespace quorin {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 json HostText(std::string_view bytes) {
   std::string utf8;
