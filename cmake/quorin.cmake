@@ -1,5 +1,12 @@
 # Helpers shared by every folder of the tree.
 
+# The suite's name as a package, and where its shared files and its
+# documentation go (the sample host and the nightly examples stay out of
+# share/doc, which minimal systems leave out).
+set(QUORIN_PACKAGE_NAME quorin-host-tools)
+set(QUORIN_DATA_DIR ${CMAKE_INSTALL_DATAROOTDIR}/${QUORIN_PACKAGE_NAME})
+set(QUORIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QUORIN_PACKAGE_NAME})
+
 # quorin_test(NAME name SOURCES a_test.cc ... LIBS lib ...)
 # One GoogleTest executable beside the code it tests, registered with CTest.
 function(quorin_test)
@@ -62,4 +69,27 @@ function(quorin_e2e_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES FIXTURES_REQUIRED stage)
+endfunction()
+
+# quorin_install_gzipped(TARGET target DESTINATION dir FILES a b ...)
+# Installs the files compressed the way Debian wants manual pages and
+# changelogs: gzip -9n (no name, no time stamp, so the bytes are
+# reproducible), made at build time by the target.
+function(quorin_install_gzipped)
+  cmake_parse_arguments(G "" "TARGET;DESTINATION" "FILES" ${ARGN})
+  set(outputs)
+  foreach(file ${G_FILES})
+    get_filename_component(file ${file} ABSOLUTE)
+    get_filename_component(name ${file} NAME)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/gzipped/${name}.gz)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/gzipped
+      COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${file} ${output}
+      DEPENDS ${file}
+      VERBATIM)
+    list(APPEND outputs ${output})
+  endforeach()
+  add_custom_target(${G_TARGET} ALL DEPENDS ${outputs})
+  install(FILES ${outputs} DESTINATION ${G_DESTINATION})
 endfunction()

@@ -29,6 +29,7 @@ uint8_t savedCursorEnd = 7;
 
 constexpr uint8_t kHiddenCursorLine = 32;
 constexpr size_t kCopyBufferSize = 65535;
+constexpr size_t kKernelCopySlice = size_t{8} << 20;
 constexpr size_t kFixedColumns = 12;
 
 void WriteMessageLine(std::string_view line) {
@@ -192,12 +193,26 @@ uint64_t FileSizeOf(std::string_view path) {
 }
 
 // Only a file this program could open for reading and writing is deleted;
-// one that is missing, read-only or a directory stays, without a word.
+// one that is missing, read-only or a directory stays, without a word, and so
+// does one that another process holds open for writing (a running node's),
+// which on the host's platform could not be opened either. One open, read
+// only and not waiting for a lease another program holds (then the file is in
+// use too), serves the writer check; the right to write is asked apart, since
+// a descriptor of ours open for writing would count as a writer.
 void DeleteIfExists(std::string_view path) {
-  int fd = open(platform::HostPath(path).c_str(), O_RDWR | O_CLOEXEC);
+  const std::string hostPath = platform::HostPath(path);
+  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
+  struct stat status;
+  bool deletable = fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) &&
+                   faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0;
+  if (deletable) {
+    platform::ReadLease lease;
+    deletable = platform::TakeReadLease(lease, fd) != platform::Writers::Some;
+    platform::ReleaseReadLease(lease);
+  }
   close(fd);
-  platform::DeleteFile(path);
+  if (deletable) platform::DeleteFile(path);
 }
 
 void RequireFile(std::string_view path, std::string_view programName) {
@@ -210,31 +225,69 @@ void RequireFile(std::string_view path, std::string_view programName) {
   FatalStopAt(12, {message}, 1);
 }
 
+void BusyFileStop(std::string_view path) {
+  std::string busy = "I can't update ";
+  busy += path;
+  busy += "!";
+  FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+}
+
 void CopyFileOver(std::string_view source, std::string_view target) {
   int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) IoErrorStop("opening", source, errno);
-  std::string targetPath = platform::HostPath(target);
-  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) {
+  platform::ReadLease lease;
+  if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {
     close(in);
-    std::string busy = "I can't update ";
-    busy += target;
-    busy += "!";
-    FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+    BusyFileStop(source);
   }
+  CopyFileOver(in, lease, source, target);
+  platform::ReleaseReadLease(lease);
+  close(in);
+}
+
+void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
+                  std::string_view target) {
+  if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
+  std::string targetPath = platform::HostPath(target);
+  // Not waiting for a lease another program holds on the target: it is in use.
+  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (out < 0) BusyFileStop(target);
   // A copy that fails part way is removed, so that no cut file passes for
   // a copy (a backup, say); a device or pipe given as target stays.
   struct stat status;
   bool regular = fstat(out, &status) == 0 && S_ISREG(status.st_mode);
-  auto fail = [&](std::string_view operation, std::string_view path, int error) {
-    close(in);
+  auto removeCopy = [&] {
     close(out);
     if (regular) unlink(targetPath.c_str());
+  };
+  auto fail = [&](std::string_view operation, std::string_view path, int error) {
+    removeCopy();
     IoErrorStop(operation, path, error);
   };
-  std::vector<char> buffer(kCopyBufferSize);
+  // A writer of the source during the copy: the copy is not exact.
+  auto writerCame = [&] {
+    if (!platform::WriterCame(lease)) return;
+    platform::ReleaseReadLease(lease);
+    removeCopy();
+    BusyFileStop(source);
+  };
+  // The kernel's copy, in slices so that a writer is noticed soon. Where it
+  // fails (another file system on an old kernel, a device, any error) the
+  // read-write loop goes on from the same place and reports the error, if
+  // any, as a read or a write.
+  off_t offset = 0;
   for (;;) {
-    ssize_t got = read(in, buffer.data(), buffer.size());
+    writerCame();
+    ssize_t copied = copy_file_range(in, &offset, out, nullptr, kKernelCopySlice, 0);
+    if (copied <= 0) {
+      if (copied == 0) offset = -1;  // the end of the source
+      break;
+    }
+  }
+  std::vector<char> buffer(offset >= 0 ? kCopyBufferSize : 0);
+  while (offset >= 0) {
+    writerCame();
+    ssize_t got = pread(in, buffer.data(), buffer.size(), offset);
     if (got < 0) {
       if (errno == EINTR) continue;
       fail("reading", source, errno);
@@ -242,8 +295,9 @@ void CopyFileOver(std::string_view source, std::string_view target) {
     if (got == 0) break;
     // A short write (a full disk, a size limit) must not pass for a copy.
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
+    offset += got;
   }
-  close(in);
+  writerCame();
   if (close(out) != 0) {
     int error = errno;
     if (regular) unlink(targetPath.c_str());

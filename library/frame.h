@@ -10,6 +10,7 @@
 
 #include "options.h"
 #include "text.h"
+#include "writers.h"
 
 namespace quorin {
 
@@ -38,12 +39,29 @@ void ShowTitleBar(std::string_view name, uint8_t labelBackground, uint8_t barCol
 // --- files (paths as the host writes them, taken whole) ---
 bool FileExists(std::string_view path);
 uint64_t FileSizeOf(std::string_view path);
+// A file that another process holds open for writing (a running node's) is
+// left in place, as one that cannot be opened for reading and writing.
 void DeleteIfExists(std::string_view path);
 void RequireFile(std::string_view path, std::string_view programName);
-// Copies source over target byte for byte. A target that cannot be created
-// is the busy-file stop (exit 2); a read error, or a write error including a
-// short write, is an I/O stop, so a caller never goes on with a partial copy.
+// Copies source over target byte for byte, through the kernel's copy where
+// it can and a read-write loop where it cannot. A target that cannot be
+// created, or that another process holds open for writing, is the busy-file
+// stop (exit 2) naming the target; a source held open for writing, or opened
+// for writing during the copy, is the same stop naming the source, since the
+// copy would not be exact. Both are decided before the target changes, except
+// a writer during the copy, which removes the copy. A read error, or a write
+// error including a short write, is an I/O stop, so a caller never goes on
+// with a partial copy.
 void CopyFileOver(std::string_view source, std::string_view target);
+// The same from a source this program has open: its one descriptor (read from
+// offset 0; its position is not used) under a read lease the caller took and
+// keeps after the copy. Without a lease (the answer was Unknown) it copies as
+// far as the source reaches.
+void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view source,
+                  std::string_view target);
+// The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
+// all nodes and try it again.", exit 2.
+[[noreturn]] void BusyFileStop(std::string_view path);
 
 // --- ends of a run ---
 // Work to undo when the program stops before it is complete (a half-written

@@ -1,14 +1,17 @@
 #include "frame.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "file_holders.h"
 #include "host_fixture.h"
 
 namespace quorin {
@@ -128,6 +131,22 @@ TEST(Files, ExistenceSizeAndDeletion) {
   EXPECT_FALSE(quorin_test::Exists(dir / "DATA.TXT"));
 }
 
+// A file a running node holds open for writing stays; one it only reads goes.
+TEST(Files, DeletionLeavesAFileHeldOpenForWriting) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+  {
+    quorin_test::OpenHolder writer(dir / "CALLERS.BAK", O_WRONLY | O_APPEND);
+    ASSERT_TRUE(writer.opened);
+    DeleteIfExists(dir / "CALLERS.BAK");
+    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
+  }
+  quorin_test::OpenHolder reader(dir / "CALLERS.BAK", O_RDONLY);
+  ASSERT_TRUE(reader.opened);
+  DeleteIfExists(dir / "CALLERS.BAK");
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+}
+
 TEST(Clock, SecondsSinceAddsADayAcrossMidnight) {
   double now = TimeOfDay();
   EXPECT_GE(now, 0.0);
@@ -188,15 +207,97 @@ TEST(FrameStops, PresentFileLetsTheProgramGoOn) {
   EXPECT_EQ(quorin_test::LastScreen(result.out)[0], "done");
 }
 
+quorin_test::RunResult RunStopsWithShim(const quorin_test::ScratchDir& dir,
+                                        const std::vector<std::string>& args,
+                                        const std::map<std::string, std::string>& env) {
+  quorin_test::RunOptions options;
+  options.directory = dir.path;
+  options.env = env;
+  options.preload = quorin_test::FaultShimPath();
+  return quorin_test::Run(QUORIN_FRAME_STOPS, args, options);
+}
+
+// Through the kernel's copy, and through the read-write loop where the
+// kernel cannot copy (EXDEV, as between file systems on older kernels).
 TEST(CopyFileOver, CopiesByteForByte) {
-  quorin_test::ScratchDir dir;
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
-  quorin_test::WriteFile(dir / "CALLERS", bytes);
-  quorin_test::WriteFile(dir / "CALLERS.BAK", "old backup, longer than nothing");
-  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"});
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), bytes);
+  for (const char* kernelError : {"", "18"}) {
+    SCOPED_TRACE(kernelError);
+    quorin_test::ScratchDir dir;
+    quorin_test::WriteFile(dir / "CALLERS", bytes);
+    quorin_test::WriteFile(dir / "CALLERS.BAK", "old backup, longer than nothing");
+    quorin_test::RunResult result = RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
+                                                     {{"QUORIN_FAULT_COPY", kernelError}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), bytes);
+  }
+}
+
+// A source or target that another process holds open for writing is the
+// busy stop naming it, with both files as they were; one held open only for
+// reading is copied. Where the answer is unknown (the lease call fails, or a
+// network file system) the copy goes ahead as without the check.
+TEST(CopyFileOver, FileHeldOpenForWritingIsTheBusyStop) {
+  struct Case {
+    const char* name;
+    const char* held;
+    int flags;
+    std::map<std::string, std::string> shim;
+    int exitCode;
+  } cases[] = {
+      {"source written", "CALLERS", O_WRONLY | O_APPEND, {}, 2},
+      {"target written", "CALLERS.BAK", O_WRONLY, {}, 2},
+      {"source read", "CALLERS", O_RDONLY, {}, 0},
+      {"target read", "CALLERS.BAK", O_RDONLY, {}, 0},
+      {"lease call fails", "CALLERS", O_WRONLY, {{"QUORIN_FAULT_LEASE", "37"}}, 0},
+      {"network file system", "CALLERS.BAK", O_WRONLY, {{"QUORIN_FAULT_FSTYPE", "6969"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quorin_test::ScratchDir dir;
+    quorin_test::WriteFile(dir / "CALLERS", "the log\r\n");
+    quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+    quorin_test::OpenHolder holder(dir / c.held, c.flags);
+    ASSERT_TRUE(holder.opened);
+    quorin_test::RunResult result =
+        RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"}, c.shim);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    std::vector<std::string> screen = quorin_test::LastScreen(result.out);
+    if (c.exitCode == 2) {
+      int row = RowOf(screen, "I can't update " + std::string(c.held) + "!");
+      ASSERT_GT(row, 0) << result.out;
+      EXPECT_EQ(screen[row], "Shut down all nodes and try it again.");
+      EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
+    } else {
+      EXPECT_GT(RowOf(screen, "done"), 0);
+      EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the log\r\n");
+    }
+    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), "the log\r\n");
+  }
+}
+
+// A writer that opens the source while the copy runs waits in its open; the
+// copy is removed, the stop names the source, and the writer's line then goes
+// into the source.
+TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", "the log\r\n");
+  quorin_test::ShimHold hold;
+  auto run = std::async(std::launch::async, [&] {
+    return RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
+                            hold.Env("copy", "CALLERS.BAK"));
+  });
+  ASSERT_TRUE(hold.WaitHeld());
+  quorin_test::AppendingWriter writer(dir / "CALLERS", {"a node's line"});
+  EXPECT_TRUE(quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "CALLERS"); }));
+  hold.Go();
+  quorin_test::RunResult result = run.get();
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), "I can't update CALLERS!"), 0) << result.out;
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), "the log\r\na node's line\r\n");
 }
 
 TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {

@@ -1,18 +1,24 @@
 // MOSSGARD under the machine's faults: a disk that fills up, a read-only
 // disk, a directory where a file belongs, a file that vanishes between its
-// check and its open. Whatever the fault, every log is left as it was or
-// wholly pruned, a backup that was completed holds the whole log, no
-// unfinished "<log>.$$$" stays behind, and a second run once the fault is
-// gone leaves the host exactly as a run without the fault does.
+// check and its open, a node that holds a log or backup open for writing or
+// writes into a log during the run. Whatever the fault, every log is left as
+// it was or wholly pruned, a backup that was completed holds the whole log,
+// no line a node writes is lost, no unfinished "<log>.$$$" stays behind, and
+// a second run once the fault is gone leaves the host exactly as a run
+// without the fault does.
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "file_holders.h"
 #include "host_fixture.h"
 #include "mossgard_host.h"
 
@@ -301,8 +307,9 @@ const FileFaultCase kFileFaultCases[] = {
     // Its first open is the copy's, after the check that found it.
     {"log vanishes before the copy", nullptr, "CALLERS", 1, 2,
      "Error 2 opening CALLERS: No such file or directory", Backup::Absent},
-    // Opened by the probe before the delete, by the copy, then for the rebuild.
-    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 3, 2,
+    // Opened by the probe of the delete, by the copy's writer check and its
+    // create, then for the rebuild.
+    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 4, 2,
      "Error 2 opening CALLERS.BAK: No such file or directory", Backup::Absent},
     {"settings vanish after their check", nullptr, "KARDUN.CFG", 1, 2,
      "Error 2 opening KARDUN.CFG: No such file or directory", Backup::Absent},
@@ -341,6 +348,158 @@ TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) 
     EXPECT_EQ(next.exitCode, 0) << next.err;
     ExpectSameFiles(Contents(dir.path), clean);
   }
+}
+
+// A node that holds the log or its backup open for writing stops the run
+// before anything changes (the message names the file held, exit code 2);
+// one that only reads changes nothing. Where the writer check has no answer
+// (the lease call fails, a network file system) the run goes on as it did
+// without the check. These need leases that work: the scratch directory lies
+// on a local file system the check trusts.
+struct HeldCase {
+  const char* name;
+  const char* held;  // relative to HOST
+  int flags;
+  std::map<std::string, std::string> shim;
+  int exitCode;
+};
+
+const HeldCase kHeldCases[] = {
+    {"log written", "CALLERS", O_WRONLY | O_APPEND, {}, 2},
+    {"backup written", "CALLERS.BAK", O_WRONLY, {}, 2},
+    {"log read", "CALLERS", O_RDONLY, {}, 0},
+    {"backup read", "CALLERS.BAK", O_RDONLY, {}, 0},
+    {"log written, lease call fails", "CALLERS", O_WRONLY, {{"QUORIN_FAULT_LEASE", "37"}}, 0},
+    {"backup written, network file system",
+     "CALLERS.BAK",
+     O_WRONLY,
+     {{"QUORIN_FAULT_FSTYPE", "6969"}},
+     0},
+};
+
+TEST(MossgardNodes, HeldLogOrBackupStopsBeforeAnythingChanges) {
+  const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)},
+                         {"HOST/CALLERS", kLog},
+                         {"HOST/CALLERS.BAK", CrLf({"the backup of the last run"})}};
+  const Files clean = CleanRun(fixture);
+  for (const HeldCase& row : kHeldCases) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    Populate(dir.path, fixture);
+    const Files before = Contents(dir.path);
+    {
+      quorin_test::OpenHolder holder(dir / ("HOST/" + std::string(row.held)), row.flags);
+      ASSERT_TRUE(holder.opened) << holder.error;
+      RunOptions options;
+      options.preload = quorin_test::FaultShimPath();
+      options.env = row.shim;
+      RunResult r = Mossgard(dir / "HOST", options);
+      if (row.exitCode == 0) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        ExpectSameFiles(Contents(dir.path), clean);
+        continue;
+      }
+      ExpectStopped(r, 2, "I can't update " + std::string(row.held) + "!");
+      ExpectStopped(r, 2, "Shut down all nodes and try it again.");
+      ExpectSameFiles(Contents(dir.path), before);
+      EXPECT_EQ(holder.Release(), 0);
+    }
+    RunResult next = Mossgard(dir / "HOST");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    ExpectSameFiles(Contents(dir.path), clean);
+  }
+}
+
+// A node that opens the log for writing and appends while the run is at one
+// of its steps: the shim holds the step's call, the node looks the name up
+// and waits in its open (a breaking lease in /proc/locks), then the call goes
+// on. Before the replacement the run drops its rebuild and stops (exit code
+// 2), and the node's lines go into the untouched log; at the replacement
+// itself the node got the old log, and the run waits for it and adds its
+// lines to the rebuilt log (exit code 0). No line is ever lost, and once the
+// node is gone the next run completes.
+struct WriterCase {
+  const char* name;
+  const char* call;  // the held call and the file it is on
+  const char* file;
+  int exitCode;
+  Backup backup;
+};
+
+const WriterCase kWriterCases[] = {
+    {"during the copy", "copy", "CALLERS.BAK", 2, Backup::Absent},
+    {"during the rebuild", "write", "CALLERS.$$$", 2, Backup::WholeLog},
+    {"between the rebuild and the replacement", "close", "CALLERS.$$$", 2, Backup::WholeLog},
+    {"at the replacement", "rename", "CALLERS", 0, Backup::WholeLog},
+};
+
+TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
+  const std::string log = BigLog(true);
+  const std::vector<std::string> nodeLines = {
+      Logon("07-01-92", "08:00:00"), "  \x9D a remark the node wrote", "  \xE4 Logoff @ 08:10:00"};
+  const std::string written = CrLf(nodeLines);
+  const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+  Files withNodeLines = fixture;
+  withNodeLines["HOST/CALLERS"] = log + written;
+  const Files pruned = CleanRun(fixture);
+  for (const WriterCase& row : kWriterCases) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    Populate(dir.path, fixture);
+    const Files before = Contents(dir.path);
+    quorin_test::ShimHold hold;
+    RunOptions options;
+    options.preload = quorin_test::FaultShimPath();
+    options.env = hold.Env(row.call, row.file);
+    auto run = std::async(std::launch::async, [&] { return Mossgard(dir / "HOST", options); });
+    ASSERT_TRUE(hold.WaitHeld());
+    quorin_test::AppendingWriter node(dir / "HOST/CALLERS", nodeLines);
+    EXPECT_TRUE(
+        quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "HOST/CALLERS"); }));
+    EXPECT_EQ(ReadFile(dir / "HOST/CALLERS"), log);  // the node waits in its open
+    hold.Go();
+    RunResult r = run.get();
+    EXPECT_EQ(node.Wait(), 0);
+    if (row.exitCode == 2) {
+      ExpectStopped(r, 2, "I can't update CALLERS!");
+      Files expected = before;
+      expected["HOST/CALLERS"] = log + written;
+      if (row.backup == Backup::WholeLog) expected["HOST/CALLERS.BAK"] = log;
+      ExpectSameFiles(Contents(dir.path), expected);
+      RunResult next = Mossgard(dir / "HOST");
+      EXPECT_EQ(next.exitCode, 0) << next.err;
+      ExpectSameFiles(Contents(dir.path), CleanRun(withNodeLines));
+    } else {
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      Files expected = pruned;
+      expected["HOST/CALLERS"] += written;
+      ExpectSameFiles(Contents(dir.path), expected);
+    }
+  }
+}
+
+// A busy node that opens its log, appends a line and closes it every
+// millisecond through the whole run, on a log of several megabytes: whether
+// the run stops (exit code 2) or completes (0), every line the node wrote is
+// in the log once and in order, after the log's own kept lines.
+TEST(MossgardNodes, BusyNodeLosesNoLine) {
+  std::string log;
+  for (int copy = 0; copy < 20; ++copy) log += BigLog(true);
+  ScratchDir dir;
+  Populate(dir.path, {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}});
+  quorin_test::RepeatingAppender node(dir / "HOST/CALLERS", "  \xE4 Logoff @ 08:10:00 #");
+  RunResult r = Mossgard(dir / "HOST");
+  int written = node.Stop();
+  ASSERT_GT(written, 0);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.exitCode << r.err;
+  const std::string after = ReadFile(dir / "HOST/CALLERS");
+  size_t at = after.find("  \xE4 Logoff @ 08:10:00 #1\r\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string lines;
+  for (int n = 1; n <= written; ++n)
+    lines += "  \xE4 Logoff @ 08:10:00 #" + std::to_string(n) + "\r\n";
+  EXPECT_EQ(after.substr(at), lines) << "exit code " << r.exitCode;
 }
 
 }  // namespace

@@ -1,14 +1,31 @@
-// Preloaded into a program under test (RunOptions::preload): makes a named
-// file vanish just before the program opens it, as if another process had
-// deleted it between the program's check and its open. The environment
-// says which file (QUORIN_FAULT_VANISH, the last path component) and at
-// which of its opens (QUORIN_FAULT_VANISH_AT, from 1).
+// Preloaded into a program under test (RunOptions::preload), driven by the
+// environment:
+// - QUORIN_FAULT_VANISH=<name>, QUORIN_FAULT_VANISH_AT=<n> (from 1): the file
+//   of that name (the last path component) vanishes just before the program
+//   opens it for the n-th time, as if another process had deleted it between
+//   the program's check and its open.
+// - QUORIN_FAULT_LEASE=<errno>: every lease the program asks for
+//   (F_SETLEASE) fails with that error number.
+// - QUORIN_FAULT_COPY=<errno>: copy_file_range fails with that error number,
+//   as where the kernel cannot copy between the two files.
+// - QUORIN_FAULT_FSTYPE=<hex>: statfs and fstatfs report that file system
+//   type (0x6969 is NFS).
+// - QUORIN_FAULT_HOLD=<call>:<name>[:<n>], QUORIN_FAULT_HOLD_DIR=<dir>: the
+//   n-th call (default 1) of that kind on the named file is held before it
+//   runs: the shim creates <dir>/held and goes on once <dir>/go exists (or
+//   after a minute). Calls: rename (rename, renameat, renameat2; either name),
+//   copy (copy_file_range; the target's name), write, close (the name of the
+//   descriptor's file). A test so lets another process act at that moment.
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +52,113 @@ void MaybeVanish(const char* path) {
 template <typename F>
 F Next(const char* symbol) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+}
+
+// --- holds ---
+
+enum HoldCall { kNoHold, kHoldRename, kHoldCopy, kHoldWrite, kHoldClose };
+
+struct Hold {
+  HoldCall call = kNoHold;
+  char name[256] = {};
+  int wanted = 1;
+  int seen = 0;
+  bool done = false;
+};
+
+Hold& TheHold() {
+  static Hold hold = [] {
+    Hold h;
+    const char* spec = getenv("QUORIN_FAULT_HOLD");
+    if (!spec || !*spec) return h;
+    const char* colon = strchr(spec, ':');
+    if (!colon) return h;
+    size_t callLength = static_cast<size_t>(colon - spec);
+    const struct {
+      const char* word;
+      HoldCall call;
+    } calls[] = {
+        {"rename", kHoldRename}, {"copy", kHoldCopy}, {"write", kHoldWrite}, {"close", kHoldClose}};
+    for (const auto& c : calls) {
+      if (strlen(c.word) == callLength && strncmp(spec, c.word, callLength) == 0) h.call = c.call;
+    }
+    snprintf(h.name, sizeof h.name, "%s", colon + 1);
+    if (char* count = strchr(h.name, ':')) {
+      *count = 0;
+      h.wanted = atoi(count + 1);
+    }
+    return h;
+  }();
+  return hold;
+}
+
+bool HoldWanted(HoldCall call) {
+  const Hold& hold = TheHold();
+  return hold.call == call && !hold.done;
+}
+
+// The name of a descriptor's file, from /proc/self/fd.
+bool NameOfFd(int fd, char* path, size_t size) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t got = readlink(link, path, size - 1);
+  if (got < 0) return false;
+  path[got] = 0;
+  return true;
+}
+
+// Holds the call when it is the wanted one on the named file: tells the test
+// (<dir>/held) and waits for its go (<dir>/go).
+void MaybeHold(HoldCall call, const char* path) {
+  Hold& hold = TheHold();
+  if (hold.call != call || hold.done || !path || strcmp(LastComponent(path), hold.name) != 0) {
+    return;
+  }
+  if (++hold.seen != hold.wanted) return;
+  hold.done = true;
+  const char* dir = getenv("QUORIN_FAULT_HOLD_DIR");
+  if (!dir) return;
+  char held[PATH_MAX], go[PATH_MAX];
+  snprintf(held, sizeof held, "%s/held", dir);
+  snprintf(go, sizeof go, "%s/go", dir);
+  static auto realOpen = Next<int (*)(const char*, int, ...)>("open");
+  static auto realClose = Next<int (*)(int)>("close");
+  int fd = realOpen(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) realClose(fd);
+  const struct timespec millisecond = {0, 1000000};
+  for (int waited = 0; waited < 60000 && access(go, F_OK) != 0; ++waited) {
+    nanosleep(&millisecond, nullptr);
+  }
+}
+
+void MaybeHoldFd(HoldCall call, int fd) {
+  if (!HoldWanted(call)) return;
+  char path[PATH_MAX];
+  if (NameOfFd(fd, path, sizeof path)) MaybeHold(call, path);
+}
+
+// --- leases and file system types ---
+
+int LeaseError() {
+  const char* value = getenv("QUORIN_FAULT_LEASE");
+  return value && *value ? atoi(value) : 0;
+}
+
+void MaybeFakeType(int result, struct statfs* info) {
+  const char* type = getenv("QUORIN_FAULT_FSTYPE");
+  if (result == 0 && info && type && *type) info->f_type = strtol(type, nullptr, 16);
+}
+
+int Fcntl(const char* symbol, int fd, int command, va_list args) {
+  // Every command this program gives takes an int or a pointer; a long
+  // (the width of both) carries either.
+  long argument = va_arg(args, long);
+  if (command == F_SETLEASE && argument != F_UNLCK && LeaseError() != 0) {
+    errno = LeaseError();
+    return -1;
+  }
+  auto real = Next<int (*)(int, int, ...)>(symbol);
+  return real(fd, command, argument);
 }
 
 }  // namespace
@@ -91,6 +215,82 @@ FILE* fopen64(const char* path, const char* mode) {
   MaybeVanish(path);
   static auto real = Next<FILE* (*)(const char*, const char*)>("fopen64");
   return real(path, mode);
+}
+
+int rename(const char* from, const char* to) {
+  MaybeHold(kHoldRename, from);
+  MaybeHold(kHoldRename, to);
+  static auto real = Next<int (*)(const char*, const char*)>("rename");
+  return real(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  MaybeHold(kHoldRename, from);
+  MaybeHold(kHoldRename, to);
+  static auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  return real(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  MaybeHold(kHoldRename, from);
+  MaybeHold(kHoldRename, to);
+  static auto real = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return real(fromDir, from, toDir, to, flags);
+}
+
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t length,
+                        unsigned flags) {
+  MaybeHoldFd(kHoldCopy, out);
+  const char* fail = getenv("QUORIN_FAULT_COPY");
+  if (fail && *fail) {
+    errno = atoi(fail);
+    return -1;
+  }
+  static auto real =
+      Next<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range");
+  return real(in, inOffset, out, outOffset, length, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  MaybeHoldFd(kHoldWrite, fd);
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  return real(fd, data, size);
+}
+
+int close(int fd) {
+  MaybeHoldFd(kHoldClose, fd);
+  static auto real = Next<int (*)(int)>("close");
+  return real(fd);
+}
+
+int fcntl(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  int result = Fcntl("fcntl", fd, command, args);
+  va_end(args);
+  return result;
+}
+
+int fcntl64(int fd, int command, ...) {
+  va_list args;
+  va_start(args, command);
+  int result = Fcntl("fcntl64", fd, command, args);
+  va_end(args);
+  return result;
+}
+
+int statfs(const char* path, struct statfs* info) {
+  static auto real = Next<int (*)(const char*, struct statfs*)>("statfs");
+  int result = real(path, info);
+  MaybeFakeType(result, info);
+  return result;
+}
+
+int fstatfs(int fd, struct statfs* info) {
+  static auto real = Next<int (*)(int, struct statfs*)>("fstatfs");
+  int result = real(fd, info);
+  MaybeFakeType(result, info);
+  return result;
 }
 
 }  // extern "C"

@@ -67,7 +67,8 @@ void WriteExecutable(const std::string& path, const std::string& text);
 // the environment it deletes the file of that name (the last component of
 // the path, compared exactly) just before the run opens it for the n-th
 // time, n from QUORIN_FAULT_VANISH_AT (default 1): a file that vanishes
-// between a program's check and its open.
+// between a program's check and its open. The leases, file system types and
+// held calls it can fake are listed in fault_shim.cc (holds: file_holders.h).
 std::string FaultShimPath();
 
 // A tmpfs of the given size mounted on path (created when missing) for the
