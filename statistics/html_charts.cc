@@ -91,7 +91,7 @@ std::string BarChartSvg(const BarChart& chart) {
 }
 
 std::string LineChartSvg(const LineChart& chart) {
-  constexpr double kWidth = 720, kHeight = 320, kLeft = 64, kRight = 24, kTop = 20, kBottom = 64;
+  constexpr double kWidth = 720, kHeight = 320, kLeft = 64, kRight = 44, kTop = 20, kBottom = 64;
   constexpr size_t kMostMarked = 200, kMostXLabels = 6;
   const double plotRight = kWidth - kRight, plotBottom = kHeight - kBottom;
   double largest = 0, first = 0, last = 0;
