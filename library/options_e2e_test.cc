@@ -8,11 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,15 +123,40 @@ TEST(SharedOptions, UsageAndVersionTouchNothing) {
   }
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // groff's source as text: "\-" is a hyphen, font changes and quotes spelled
 // as escapes are the characters they stand for.
 std::string ManText(const std::string& program) {
   std::string text = ReadFile(std::string(QUORIN_SOURCE_DIR) + "/man/" + program + ".1");
-  text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
-  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
-  text = std::regex_replace(text, std::regex(R"(\\\(aq|\\\(oq|\\\(cq)"), "'");
-  text = std::regex_replace(text, std::regex(R"(\\\(lq|\\\(rq)"), "\"");
+  for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) text = Replaced(text, font, "");
+  text = Replaced(text, "\\-", "-");
+  for (const char* quote : {"\\(aq", "\\(oq", "\\(cq"}) text = Replaced(text, quote, "'");
+  for (const char* quote : {"\\(lq", "\\(rq"}) text = Replaced(text, quote, "\"");
   return text;
+}
+
+// The options a text names: words (between blanks, commas, quotes and
+// brackets) that begin with "-" and a letter, and "--", "-?", "/?".
+std::set<std::string> OptionsNamed(const std::string& text) {
+  std::set<std::string> named;
+  const std::string separators = " \t\n,;'\"()";
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of(separators, at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    bool dashed = word.size() >= 2 && word[0] == '-' &&
+                  (std::isalpha(static_cast<unsigned char>(word[1])) || word[1] == '-');
+    if (dashed || word == "-?" || word == "/?") named.insert(word);
+    at = end + 1;
+  }
+  return named;
 }
 
 // "-?" and "/?" stand quoted wherever they are written, since a shell would
@@ -147,16 +172,12 @@ void ExpectQuotedPatterns(const std::string& text, const std::string& where) {
 }
 
 TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
-  const std::regex option(R"((^|[\s,'"(])(--?[A-Za-z][A-Za-z0-9-]*|--|-\?|/\?))");
   for (const Program& program : kPrograms) {
     ScratchDir scratch;
     RunResult run = RunIn(scratch.path, program.name, {"--help"});
     ASSERT_EQ(run.exitCode, 0);
     std::string man = ManText(program.name);
-    std::set<std::string> named;
-    for (std::sregex_iterator it(run.out.begin(), run.out.end(), option), end; it != end; ++it) {
-      named.insert((*it)[2]);
-    }
+    std::set<std::string> named = OptionsNamed(run.out);
     for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V"}) {
       EXPECT_EQ(named.count(shared), 1u) << program.name << " usage lacks " << shared;
     }
@@ -330,7 +351,7 @@ TEST(FatalStops, EachSaysItsMessageOnStandardErrorAsOneLine) {
     std::string host = CopyHost(scratch);
     c.prepare(host);
     RunResult run = RunIn(host, c.program, c.args);
-    std::string err = std::regex_replace(c.err, std::regex("<host>"), host);
+    std::string err = Replaced(c.err, "<host>", host);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.err;
     EXPECT_EQ(run.err, err);
     // The screen keeps its message: the last snapshot holds its first line.
