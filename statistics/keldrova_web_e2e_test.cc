@@ -430,6 +430,25 @@ TEST(KeldrovaWeb, RefusedAndUncreatableFilesStopBeforeAnythingIsWritten) {
   }
 }
 
+TEST(KeldrovaWeb, AWriteThatFailsLeavesYesterdaysFiles) {
+  // A file-size limit below the page's size: writing the page fails, the
+  // temporaries go with the stop and both old files stay.
+  Host host;
+  WriteFile(host.dir / "web.html", "yesterday's page");
+  WriteFile(host.dir / "web.json", "{}");
+  RunOptions options;
+  options.directory = host.dir.path;
+  options.limitFileSize = 4096;
+  RunResult run = quorin_test::Run(StagePath("bin/keldrova"),
+                                   {"--html", "web.html", "--json", "web.json"}, options);
+  EXPECT_EQ(run.exitCode, 27) << run.err;  // EFBIG
+  EXPECT_NE(run.err.find("web.html.tmp"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(host.dir / "web.html"), "yesterday's page");
+  EXPECT_EQ(ReadFile(host.dir / "web.json"), "{}");
+  EXPECT_FALSE(Exists(host.dir / "web.html.tmp"));
+  EXPECT_FALSE(Exists(host.dir / "web.json.tmp"));
+}
+
 TEST(KeldrovaWeb, AFailedRunLeavesYesterdaysFiles) {
   Host host;
   WriteFile(host.dir / "web.html", "yesterday's page");
