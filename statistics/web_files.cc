@@ -18,8 +18,6 @@ namespace quorin {
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".tmp";
-
 WebFile* FilesOf(WebFiles& files, size_t index) {
   return index == 0 ? &files.html : &files.json;
 }
@@ -53,7 +51,7 @@ void Open(WebFile& file) {
     if (file.fd < 0) CannotOpen(file);
     return;
   }
-  file.temporary = file.name + std::string(kTemporarySuffix);
+  file.temporary = TemporaryName(file.name);
   file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (file.fd < 0) {
     file.temporary.clear();
@@ -87,6 +85,10 @@ void PutInPlace(WebFile& file) {
 }
 
 }  // namespace
+
+std::string TemporaryName(std::string_view name) {
+  return std::string(name) + ".tmp";
+}
 
 WebFiles WebFilesOf(int argc, char** argv) {
   std::vector<std::string> given;

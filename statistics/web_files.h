@@ -17,6 +17,9 @@ constexpr OptionSpec kKeldrovaOptions[] = {{"--html", true}, {"--json", true}};
 constexpr int kHtmlOption = 0, kJsonOption = 1;
 constexpr std::string_view kStandardOutputName = "-";
 
+// The temporary a file is written under, beside it: the name and ".tmp".
+std::string TemporaryName(std::string_view name);
+
 struct WebFile {
   std::string name;       // as typed; empty when not asked for
   std::string temporary;  // beside it; empty when written in place
