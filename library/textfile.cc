@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "frame.h"
 #include "system.h"
@@ -213,17 +216,22 @@ void CloseTextReader(TextReader& reader) {
 // --- writing ---
 
 TextWriter::~TextWriter() {
-  // Checked writers end with CloseTextWriter; this only keeps what it can.
-  if (fd >= 0) {
+  // Checked writers end with CloseTextWriter; this only keeps what it can,
+  // and an unfinished replacement never takes its target's place.
+  if (!target.empty()) {
+    DiscardTextWriter(*this);
+  } else if (fd >= 0) {
     FlushTextWriter(*this);
     close(fd);
   }
 }
 
-bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, size_t bufferSize) {
-  TryCloseTextWriter(writer);
-  std::string hostPath = platform::HostPath(path);
-  const bool append = mode != WriteMode::Create;
+namespace {
+
+// Opens the file with the mode's flags and takes up its buffer.
+bool OpenWriterFile(TextWriter& writer, std::string_view path, std::string hostPath, WriteMode mode,
+                    size_t bufferSize) {
+  const bool append = mode == WriteMode::Append || mode == WriteMode::AppendExisting;
   int flags = O_CLOEXEC;
   if (mode != WriteMode::AppendExisting) flags |= O_CREAT;
   flags |= append ? (O_RDWR | O_APPEND) : (O_WRONLY | O_TRUNC);
@@ -244,17 +252,68 @@ bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, s
   writer.fd = fd;
   writer.appendStart = appendStart;
   writer.path = std::string(path);
+  writer.hostPath = std::move(hostPath);
+  writer.renameFailed = false;
   writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
   writer.filled = 0;
   return true;
 }
 
+// A writer opened anew ends what it held first: a replacement unfinished.
+void EndPrevious(TextWriter& writer) {
+  if (!writer.target.empty()) {
+    DiscardTextWriter(writer);
+  } else {
+    TryCloseTextWriter(writer);
+  }
+}
+
+// The file a replacement takes the place of: the one a symbolic link
+// names, so the link stays.
+std::string ReplacedFile(std::string_view target) {
+  std::string host = platform::HostPath(target);
+  struct stat status;
+  if (lstat(host.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return host;
+  char* resolved = realpath(host.c_str(), nullptr);
+  if (resolved == nullptr) return host;
+  std::string named(resolved);
+  free(resolved);
+  return named;
+}
+
+// The temporary beside the file it replaces: in the link's target's
+// directory when the target is a link, under the name asked for.
+std::string TemporaryBeside(const std::string& replaced, std::string_view target,
+                            std::string_view temporary) {
+  std::string hostTarget = platform::HostPath(target);
+  std::string hostTemporary = platform::HostPath(temporary);
+  if (replaced == hostTarget) return hostTemporary;
+  size_t slash = replaced.rfind('/');
+  size_t nameStart = hostTemporary.rfind('/');
+  std::string name =
+      nameStart == std::string::npos ? hostTemporary : hostTemporary.substr(nameStart + 1);
+  return replaced.substr(0, slash + 1) + name;
+}
+
+}  // namespace
+
+bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, size_t bufferSize) {
+  if (mode == WriteMode::Replace) {
+    return OpenTextReplacement(writer, path, ReplacementName(path), bufferSize);
+  }
+  EndPrevious(writer);
+  return OpenWriterFile(writer, path, platform::HostPath(path), mode, bufferSize);
+}
+
 bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize) {
+  EndPrevious(writer);
   int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   if (fd < 0) return false;
   writer.fd = fd;
   writer.appendStart = -1;
   writer.path = "standard output";
+  writer.hostPath.clear();
+  writer.renameFailed = false;
   writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
   writer.filled = 0;
   return true;
@@ -263,21 +322,77 @@ bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize) {
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
                           size_t bufferSize) {
   if (!OpenTextWriter(writer, path, mode, bufferSize)) {
-    IoErrorStop(mode == WriteMode::Create ? "creating" : "opening", path, errno);
+    IoErrorStop(mode == WriteMode::Create || mode == WriteMode::Replace ? "creating" : "opening",
+                mode == WriteMode::Replace ? ReplacementName(path) : std::string(path), errno);
   }
+}
+
+std::string ReplacementName(std::string_view target) {
+  return std::string(target) + ".$$$";
+}
+
+bool OpenTextReplacement(TextWriter& writer, std::string_view target, std::string_view temporary,
+                         size_t bufferSize) {
+  EndPrevious(writer);
+  std::string replaced = ReplacedFile(target);
+  if (!OpenWriterFile(writer, temporary, TemporaryBeside(replaced, target, temporary),
+                      WriteMode::Create, bufferSize)) {
+    return false;
+  }
+  writer.target = std::string(target);
+  writer.hostTarget = std::move(replaced);
+  return true;
+}
+
+void OpenTextReplacementOrStop(TextWriter& writer, std::string_view target,
+                               std::string_view temporary, size_t bufferSize) {
+  if (!OpenTextReplacement(writer, target, temporary, bufferSize)) {
+    IoErrorStop("creating", temporary, errno);
+  }
+}
+
+void DiscardTextWriter(TextWriter& writer) {
+  if (writer.fd >= 0) close(writer.fd);
+  writer.fd = -1;
+  writer.filled = 0;
+  ReleaseBuffer(writer.buffer);
+  if (!writer.target.empty()) unlink(writer.hostPath.c_str());
+  writer.target.clear();
+  writer.hostTarget.clear();
+}
+
+void DiscardTextWriterAtStop(void* writer) {
+  DiscardTextWriter(*static_cast<TextWriter*>(writer));
 }
 
 namespace {
 
 // Stops with the I/O report for a failed write, first cutting an appended
-// file back to what it held before the append.
+// file back to what it held before the append, or removing a replacement's
+// temporary.
 [[noreturn]] void WriteErrorStop(TextWriter& writer, int error) {
   if (writer.fd >= 0 && writer.appendStart >= 0) {
     if (ftruncate(writer.fd, writer.appendStart) != 0) {
       // Nothing more can be done; the report names the first error.
     }
   }
+  if (!writer.target.empty()) DiscardTextWriter(writer);
   IoErrorStop("writing", writer.path, error);
+}
+
+// A replacement, written and closed, takes its target's place with the
+// target's owner and mode (a new target keeps the temporary's).
+bool RenameIntoPlace(TextWriter& writer) {
+  platform::FileIdentity identity = platform::IdentityOf(writer.hostTarget);
+  if (identity.valid) platform::ApplyOwnerAndMode(writer.hostPath, identity);
+  bool renamed = rename(writer.hostPath.c_str(), writer.hostTarget.c_str()) == 0;
+  int error = errno;
+  writer.renameFailed = !renamed;
+  if (!renamed) unlink(writer.hostPath.c_str());
+  writer.target.clear();
+  writer.hostTarget.clear();
+  errno = error;
+  return renamed;
 }
 
 }  // namespace
@@ -316,10 +431,22 @@ void CloseTextWriter(TextWriter& writer) {
   int fd = writer.fd;
   writer.fd = -1;
   ReleaseBuffer(writer.buffer);
-  if (close(fd) != 0) IoErrorStop("closing", writer.path, errno);
+  if (close(fd) != 0) {
+    int error = errno;
+    if (!writer.target.empty()) DiscardTextWriter(writer);
+    IoErrorStop("closing", writer.path, error);
+  }
+  if (writer.target.empty()) return;
+  std::string target = writer.target;
+  if (!RenameIntoPlace(writer)) {
+    IoErrorStop("renaming", writer.path + " to " + target, errno);
+  }
 }
 
-bool TryCloseTextWriter(TextWriter& writer) {
+namespace {
+
+// Flushes and closes; on failure errno is set and a replacement discarded.
+bool TryFlushAndClose(TextWriter& writer) {
   if (writer.fd < 0) return true;
   bool flushed = FlushTextWriter(writer);
   int error = errno;
@@ -327,12 +454,33 @@ bool TryCloseTextWriter(TextWriter& writer) {
   writer.fd = -1;
   writer.filled = 0;
   ReleaseBuffer(writer.buffer);
-  if (close(fd) != 0) return false;
-  if (!flushed) {
+  bool closed = close(fd) == 0;
+  if (!closed && flushed) error = errno;
+  if (!flushed || !closed) {
+    if (!writer.target.empty()) DiscardTextWriter(writer);
     errno = error;
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool TryCloseTextWriter(TextWriter& writer) {
+  if (writer.fd < 0 && writer.target.empty()) return true;
+  return TryFlushAndClose(writer) && (writer.target.empty() || RenameIntoPlace(writer));
+}
+
+bool FinishTextReplacement(TextWriter& writer) {
+  return TryFlushAndClose(writer);
+}
+
+bool CommitTextReplacement(TextWriter& writer) {
+  if (writer.target.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  return RenameIntoPlace(writer);
 }
 
 void AppendTextLine(std::string_view path, std::string_view line) {

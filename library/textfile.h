@@ -123,24 +123,31 @@ void CloseTextReader(TextReader& reader);
 // lines it had and no cut line.
 struct TextWriter {
   int fd = -1;
-  std::string path;
+  std::string path;  // the file written, as reports name it
   std::vector<char> buffer;
   size_t filled = 0;
   off_t appendStart = -1;  // the file's size when appending began
+  // A replacement: the file it takes the place of when complete, as
+  // reports name it and as opened; "" for the other modes.
+  std::string target;
+  std::string hostTarget;
+  std::string hostPath;       // path as opened
+  bool renameFailed = false;  // TryCloseTextWriter failed at the rename
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   ~TextWriter();
 };
 
-enum class WriteMode { Create, Append, AppendExisting };
+enum class WriteMode { Create, Append, AppendExisting, Replace };
 
 // Create: a new empty file (an existing one truncated). Append: the file is
 // created when missing; otherwise it is first cut at the first byte 26 within
 // its last 128 bytes, and a last line without line end gets one, so new lines
 // never glue onto it. AppendExisting: as Append, but a missing file is an
-// error (ENOENT) instead of being created. False with errno set when it
-// cannot be opened.
+// error (ENOENT) instead of being created. Replace: a file that others may
+// read while it is written; the lines go to ReplacementName(path) (see
+// OpenTextReplacement). False with errno set when it cannot be opened.
 bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode,
                     size_t bufferSize = kTextBufferSize);
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
@@ -149,14 +156,45 @@ void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode m
 // closing the writer leaves standard output open), named "standard output"
 // in error reports. False with errno set when standard output is closed.
 bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize = kTextBufferSize);
+
+// A file replaced whole: the new lines go to the temporary file beside the
+// target (created or truncated), and CloseTextWriter gives it the target's
+// owner and mode and renames it over the target. Until then the target keeps
+// its old content, so a reader sees the old file or the new one, never a
+// part of it. A failed write, close or rename removes the temporary before
+// its stop; a run that stops for another reason removes it with
+// DiscardTextWriter (as a stop cleanup, see SetStopCleanup). A target that
+// is a symbolic link has the file it names replaced. Reports name the
+// temporary, and the rename both files.
+bool OpenTextReplacement(TextWriter& writer, std::string_view target, std::string_view temporary,
+                         size_t bufferSize = kTextBufferSize);
+void OpenTextReplacementOrStop(TextWriter& writer, std::string_view target,
+                               std::string_view temporary, size_t bufferSize = kTextBufferSize);
+// The temporary name of a replacement: the target with ".$$$" added.
+std::string ReplacementName(std::string_view target);
+// A replacement in two steps, for a caller that checks the moment between
+// them: Finish writes out and closes the temporary (false with errno set,
+// the temporary removed); Commit then renames it into place (false with
+// errno set and renameFailed, the temporary removed), or DiscardTextWriter
+// drops it.
+bool FinishTextReplacement(TextWriter& writer);
+bool CommitTextReplacement(TextWriter& writer);
+// Ends a writer without finishing it: a replacement's temporary is removed
+// and its target keeps the old content; any other file is closed as it is.
+void DiscardTextWriter(TextWriter& writer);
+// DiscardTextWriter as a stop cleanup: context is the TextWriter.
+void DiscardTextWriterAtStop(void* writer);
+
 void WriteText(TextWriter& writer, std::string_view text);
 void WriteTextLine(TextWriter& writer, std::string_view text);  // text, CR LF
 // Writes out the buffer; false with errno set on failure (no stop).
 bool FlushTextWriter(TextWriter& writer);
-// Flushes, checks and closes; an error is an I/O stop.
+// Flushes, checks and closes (a replacement then takes the target's place);
+// an error is an I/O stop.
 void CloseTextWriter(TextWriter& writer);
-// Flushes and closes; false with errno set on any failure (no stop), for
-// callers that clean up before they stop.
+// Flushes and closes (and renames a replacement into place); false with
+// errno set on any failure (no stop; a replacement's temporary is removed),
+// for callers that clean up before they stop.
 bool TryCloseTextWriter(TextWriter& writer);
 
 // Writes every byte to a file descriptor, going on after partial writes;

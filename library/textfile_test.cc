@@ -1,7 +1,11 @@
 #include "textfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -233,6 +237,86 @@ TEST(TextWriter, CannotOpenReportsErrno) {
   EXPECT_FALSE(OpenTextWriter(writer, dir / "NODIR/OUT.TXT", WriteMode::Create));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(TryCloseTextWriter(writer));
+}
+
+// A replacement leaves its target as it was until it is complete: a reader
+// that opened the old file reads it whole, and the new file takes the old
+// one's mode and, through a symbolic link, the linked file's place.
+TEST(TextWriter, ReplacementTakesThePlaceOnlyWhenClosed) {
+  for (bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "the file itself");
+    quorin_test::ScratchDir dir;
+    std::string target = dir / "LIST.TXT";
+    std::string file = throughLink ? dir / "REAL.TXT" : target;
+    quorin_test::WriteFile(file, "old\r\n");
+    ASSERT_EQ(chmod(file.c_str(), 0604), 0);
+    if (throughLink) {
+      ASSERT_EQ(symlink("REAL.TXT", target.c_str()), 0);
+    }
+    int reader = open(target.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+
+    TextWriter writer;
+    ASSERT_TRUE(OpenTextWriter(writer, target, WriteMode::Replace, 4));
+    WriteTextLine(writer, "new lines");
+    WriteTextLine(writer, "more");
+    EXPECT_EQ(quorin_test::ReadFile(target), "old\r\n");
+    CloseTextWriter(writer);
+
+    EXPECT_EQ(quorin_test::ReadFile(target), "new lines\r\nmore\r\n");
+    char bytes[16];
+    ssize_t got = read(reader, bytes, sizeof bytes);
+    close(reader);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), "old\r\n");
+    struct stat status;
+    ASSERT_EQ(lstat(target.c_str(), &status), 0);
+    EXPECT_EQ(S_ISLNK(status.st_mode), throughLink);
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0604u);
+    EXPECT_FALSE(quorin_test::Exists(ReplacementName(target)));
+    EXPECT_FALSE(quorin_test::Exists(ReplacementName(file)));
+  }
+}
+
+// Discarded, or failing at its write or its rename, a replacement leaves the
+// target as it was and no temporary.
+TEST(TextWriter, FailedOrDiscardedReplacementLeavesTheOldFile) {
+  quorin_test::ScratchDir dir;
+  std::string target = dir / "LIST.TXT";
+  quorin_test::WriteFile(target, "old\r\n");
+  {
+    TextWriter writer;
+    ASSERT_TRUE(OpenTextWriter(writer, target, WriteMode::Replace));
+    WriteTextLine(writer, "new");
+    DiscardTextWriter(writer);
+  }
+  {
+    TextWriter writer;  // left unfinished
+    ASSERT_TRUE(OpenTextReplacement(writer, target, dir / "LIST.TMP"));
+    WriteTextLine(writer, "new");
+  }
+  EXPECT_EQ(quorin_test::ReadFile(target), "old\r\n");
+  EXPECT_FALSE(quorin_test::Exists(ReplacementName(target)));
+  EXPECT_FALSE(quorin_test::Exists(dir / "LIST.TMP"));
+
+  ASSERT_EQ(symlink("/dev/full", (dir / "FULL.TMP").c_str()), 0);
+  TextWriter full;
+  ASSERT_TRUE(OpenTextReplacement(full, target, dir / "FULL.TMP"));
+  WriteTextLine(full, "new");
+  EXPECT_FALSE(TryCloseTextWriter(full));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_FALSE(full.renameFailed);
+  EXPECT_FALSE(quorin_test::Exists(dir / "FULL.TMP"));
+
+  ASSERT_EQ(mkdir((dir / "TAKEN").c_str(), 0755), 0);
+  TextWriter taken;
+  ASSERT_TRUE(OpenTextWriter(taken, dir / "TAKEN", WriteMode::Replace));
+  WriteTextLine(taken, "new");
+  EXPECT_FALSE(TryCloseTextWriter(taken));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_TRUE(taken.renameFailed);
+  EXPECT_FALSE(quorin_test::Exists(ReplacementName(dir / "TAKEN")));
+  EXPECT_EQ(quorin_test::ReadFile(target), "old\r\n");
 }
 
 struct AppendCase {

@@ -58,19 +58,26 @@ void StampDateAndSize(Text& line, std::string_view mergeDate, uint64_t size) {
   Overlay(line, kEntrySizeColumn, SizeColumns(size));
 }
 
-MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPath, bool stamping,
-                         std::string_view mergeDate) {
-  MergeResult result;
+std::vector<Text> ReadUploadLines(std::string_view uploadPath) {
+  std::vector<Text> lines;
   TextReader upload;
   OpenTextReaderOrStop(upload, uploadPath);
+  Text line;
+  while (ReadTextLine(upload, line)) lines.push_back(line);
+  CloseTextReader(upload);
+  return lines;
+}
+
+MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view backupPath,
+                         bool stamping, std::string_view mergeDate) {
+  MergeResult result;
   // The backup is the old listing under its new name: one gone by now is
   // an error, never made anew, empty, to pass for the listing.
   TextWriter backup;
   OpenTextWriterOrStop(backup, backupPath, WriteMode::AppendExisting);
 
   EntryBuffer entry;
-  Text line;
-  while (ReadTextLine(upload, line)) {
+  for (Text line : uploadLines) {
     if (line.empty()) continue;
     if (line[0] == ' ') {
       AddDescriptionLine(entry, line, WriteToListing, &backup);
@@ -82,7 +89,6 @@ MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPat
     StartEntry(entry, line);
   }
   FlushEntry(entry, WriteToListing, &backup);
-  CloseTextReader(upload);
   CloseTextWriter(backup);
   return result;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "text.h"
 
@@ -25,12 +26,17 @@ struct MergeResult {
   uint64_t entries = 0;  // entry lines of the upload listing
 };
 
-// Appends every entry of the upload listing to the listing backup: the
-// entry line (date stamped when stamping is on) and its tidied description
-// lines. Empty lines and descriptions before the first entry are dropped.
-// The backup must exist: a missing one is an I/O stop, not a new file.
-// Errors of opening, reading or writing are I/O stops.
-MergeResult MergeUploads(std::string_view uploadPath, std::string_view backupPath, bool stamping,
-                         std::string_view mergeDate);
+// The upload listing's lines as the text reader gives them (at most 255
+// characters each), read whole, so the run knows every entry before it
+// changes the listing. Errors of opening or reading are I/O stops.
+std::vector<Text> ReadUploadLines(std::string_view uploadPath);
+
+// Appends every entry of the upload listing's lines to the listing backup:
+// the entry line (date stamped when stamping is on) and its tidied
+// description lines. Empty lines and descriptions before the first entry
+// are dropped. The backup must exist: a missing one is an I/O stop, not a
+// new file. Errors of opening or writing are I/O stops.
+MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view backupPath,
+                         bool stamping, std::string_view mergeDate);
 
 }  // namespace quorin

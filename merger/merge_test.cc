@@ -91,7 +91,8 @@ TEST(MergeUploads, AppendsTidiedEntriesAfterTheOldListing) {
       dir / "UPLOAD.BAK",
       CrLf({"         orphan description", "", "NEW      ZIP    2000 02-02-91 CD Ann",
             "         Great!!! Try it.", " \tTabbed", "TWO      ARC     300 03-03-92 EF Bob"}));
-  MergeResult result = MergeUploads(dir / "UPLOAD.BAK", dir / "DIR.BAK", true, "12-21-26");
+  MergeResult result =
+      MergeUploads(ReadUploadLines(dir / "UPLOAD.BAK"), dir / "DIR.BAK", true, "12-21-26");
   EXPECT_EQ(result.entries, 2u);
   EXPECT_EQ(ReadFile(dir / "DIR.BAK"),
             old + CrLf({"NEW      ZIP    2000 12-21-26 CD Ann", "         Great!  Try it.",
@@ -103,7 +104,9 @@ TEST(MergeUploads, StampingOffKeepsTheUploadDates) {
   ScratchDir dir;
   WriteFile(dir / "DIR.BAK", "");
   WriteFile(dir / "UPLOAD.BAK", CrLf({"NEW      ZIP    2000 02-02-91 CD Ann"}));
-  EXPECT_EQ(MergeUploads(dir / "UPLOAD.BAK", dir / "DIR.BAK", false, "12-21-26").entries, 1u);
+  EXPECT_EQ(
+      MergeUploads(ReadUploadLines(dir / "UPLOAD.BAK"), dir / "DIR.BAK", false, "12-21-26").entries,
+      1u);
   EXPECT_EQ(ReadFile(dir / "DIR.BAK"), CrLf({"NEW      ZIP    2000 02-02-91 CD Ann"}));
 }
 
@@ -111,7 +114,9 @@ TEST(MergeUploads, NoEntriesAppendsNothing) {
   ScratchDir dir;
   WriteFile(dir / "DIR.BAK", CrLf({"OLD"}));
   WriteFile(dir / "UPLOAD.BAK", CrLf({"", "         only a description"}));
-  EXPECT_EQ(MergeUploads(dir / "UPLOAD.BAK", dir / "DIR.BAK", true, "12-21-26").entries, 0u);
+  EXPECT_EQ(
+      MergeUploads(ReadUploadLines(dir / "UPLOAD.BAK"), dir / "DIR.BAK", true, "12-21-26").entries,
+      0u);
   EXPECT_EQ(ReadFile(dir / "DIR.BAK"), CrLf({"OLD"}));
 }
 

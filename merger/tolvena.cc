@@ -1,12 +1,15 @@
 // TOLVENA, the upload merger: merges UPLOAD.DIR into the file listing, has it
 // sorted and compressed by the outside programs and refreshes the listing's
 // date line, its own entry and the archive's entry.
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "format.h"
 #include "frame.h"
+#include "held_file.h"
 #include "launcher.h"
 #include "listing.h"
 #include "merge.h"
@@ -26,6 +29,9 @@ constexpr const char* kUploadBackupName = "UPLOAD.BAK";
 constexpr const char* kNewListingName = "DIRTEMP.TMP";
 constexpr uint64_t kSpareBytes = 2048;
 constexpr size_t kMaxArguments = 80;
+// How long a node that opened UPLOAD.DIR or the listing just as the run took
+// it may take to finish its writing.
+constexpr int kWriterWaitMs = 10000;
 
 struct Settings {
   quorin::CommonSettings common;
@@ -127,6 +133,9 @@ struct Run {
   uint64_t entries = 0, sortedSize = 0, archiveSize = 0;
   quorin::UpdateKeys keys;
   bool archivePassed = false;
+  // UPLOAD.DIR and the listing from the check before anything changes until
+  // the run has taken what the nodes wrote into them.
+  quorin::HeldFile uploads, heldListing;
 };
 
 void StartUp(Run& run) {
@@ -174,6 +183,56 @@ void CheckBeforeChanges(Run& run) {
     quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
                              "", "At least " + Count(needed) + " bytes are needed."});
   }
+
+  // A file that a node is writing now cannot be taken: the run stops as the
+  // rename that would meet it fails on the host's own platform, before
+  // anything changes. Where the check has no answer the run goes on.
+  if (quorin::HoldFile(run.uploads, quorin::kUploadListingName) == platform::Writers::Some) {
+    RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
+  }
+  if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
+    RenameStop(run.listing, run.backup, EBUSY);
+  }
+  // A rename's target in use cannot be deleted before it, so the rename
+  // fails: what a node writes into an old backup is never replaced.
+  if (platform::WritersOf(kUploadBackupName) == platform::Writers::Some) {
+    RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
+  }
+  if (platform::WritersOf(run.backup) == platform::Writers::Some) {
+    RenameStop(run.listing, run.backup, EBUSY);
+  }
+}
+
+// The uploads get their name back, unless a node has begun a new upload
+// listing meanwhile, which is never replaced.
+void GiveUploadsBack() {
+  platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName);
+}
+
+// A node that opened a file just as the run took it still writes into it
+// after the rename: the node looked the name up before the rename, and its
+// open waits for the lease. The lease is given up so it can finish, and the
+// run waits for it before it reads the file. One that writes on past the
+// wait stops the run: both files get their names back, so whatever the node
+// writes stays for the next run.
+void WaitOutWriters(Run& run, quorin::HeldFile& file, std::string_view from, std::string_view to) {
+  if (quorin::WaitOutWriters(file, kWriterWaitMs)) return;
+  platform::RenameFileNoReplace(run.backup, run.listing);
+  GiveUploadsBack();
+  RenameStop(from, to, EBUSY);
+}
+
+// The upload listing, read whole once no node writes it any more: a writer
+// that comes while it is read has it read again after it is done.
+std::vector<Text> TakeUploads(Run& run) {
+  for (;;) {
+    WaitOutWriters(run, run.uploads, quorin::kUploadListingName, kUploadBackupName);
+    std::vector<Text> lines = quorin::ReadUploadLines(kUploadBackupName);
+    if (!quorin::WriterCame(run.uploads)) {
+      quorin::ReleaseHeldFile(run.uploads);
+      return lines;
+    }
+  }
 }
 
 // The uploads appended to the old listing, which becomes the backup.
@@ -184,16 +243,17 @@ void Merge(Run& run) {
   quorin::DeleteIfExists(run.backup);
   int error = platform::RenameFile(run.listing, run.backup);
   if (error != 0) {
-    // Nothing is merged yet: the uploads get their name back (unless the
-    // host has begun a new upload listing meanwhile), so the run can simply
-    // be repeated once the backup name is free.
-    if (!quorin::FileExists(quorin::kUploadListingName)) {
-      platform::RenameFile(kUploadBackupName, quorin::kUploadListingName);
-    }
+    // Nothing is merged yet: the uploads get their name back, so the run
+    // can simply be repeated once the backup name is free.
+    GiveUploadsBack();
     RenameStop(run.listing, run.backup, error);
   }
-  run.entries =
-      quorin::MergeUploads(kUploadBackupName, run.backup, run.stamping, run.mergeDate).entries;
+  // The listing's writers first: the merge appends to the backup, and the
+  // run's own writer would break its lease.
+  WaitOutWriters(run, run.heldListing, run.listing, run.backup);
+  quorin::ReleaseHeldFile(run.heldListing);
+  std::vector<Text> uploads = TakeUploads(run);
+  run.entries = quorin::MergeUploads(uploads, run.backup, run.stamping, run.mergeDate).entries;
   platform::ConsoleClearWindow();
   platform::ConsoleNewLine();
   platform::ConsoleWrite(std::to_string(run.entries) + " file" +
@@ -252,6 +312,12 @@ void UpdatePass(Run& run) {
                        std::string(kNewListingName) + " file!  At least " + Count(needed) +
                            " bytes are needed."});
   }
+  // The sorted listing is replaced at the end of the pass: a node writing it
+  // now stops the run as the rename would, before the pass begins, and one
+  // that opens it during the pass keeps it from being replaced.
+  if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
+    RenameStop(kNewListingName, run.listing, EBUSY);
+  }
   const quorin::CommonSettings& colours = run.settings.common;
   platform::ConsoleWrite("Updating: ");
   quorin::ProgressBar bar;
@@ -259,14 +325,15 @@ void UpdatePass(Run& run) {
   quorin::ShowCursor(false, 0, 0);
   quorin::StartProgressBar(bar, 81 - firstColumn, colours.barColour, colours.labelBackground,
                            colours.normalForeground, colours.normalBackground);
-  quorin::UpdateResult updated = quorin::UpdateListing(
-      run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize, run.archiveSize, &bar);
+  quorin::UpdateResult updated =
+      quorin::UpdateListing(run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize,
+                            run.archiveSize, &bar, &run.heldListing);
+  quorin::ReleaseHeldFile(run.heldListing);
+  if (updated.writerCame) RenameStop(kNewListingName, run.listing, EBUSY);
+  if (updated.renameFailed) RenameStop(kNewListingName, run.listing, updated.error);
   if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
   quorin::FinishProgressBar(bar);
   quorin::SetColors(colours.normalForeground, colours.normalBackground);
-  platform::ApplyOwnerAndMode(kNewListingName, run.identity);
-  // One rename replaces the old listing by the new one.
-  RenameOrStop(kNewListingName, run.listing);
   run.archivePassed = updated.archivePassed;
 }
 

@@ -6,7 +6,6 @@
 #include "frame.h"
 #include "listing.h"
 #include "merge.h"
-#include "system.h"
 #include "textfile.h"
 
 namespace quorin {
@@ -26,12 +25,13 @@ UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archive
 
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
-                           uint64_t archiveSize, ProgressBar* bar) {
+                           uint64_t archiveSize, ProgressBar* bar, const HeldFile* held) {
   UpdateResult result;
   TextReader listing;
   OpenTextReaderOrStop(listing, listingPath);
   TextWriter fresh;
-  OpenTextWriterOrStop(fresh, newPath, WriteMode::Create);
+  OpenTextReplacementOrStop(fresh, listingPath, newPath);
+  SetStopCleanup(DiscardTextWriterAtStop, &fresh);
 
   bool comparing = true;
   Text line;
@@ -57,11 +57,20 @@ UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPat
     }
   }
   CloseTextReader(listing);
-  result.written = TryCloseTextWriter(fresh);
-  if (!result.written) {
+  // The last look for a node's writer comes after the new listing is
+  // written out, just before the rename.
+  if (!FinishTextReplacement(fresh)) {
     result.error = errno;
-    platform::DeleteFile(newPath);
+  } else if (held != nullptr && WriterCame(*held)) {
+    DiscardTextWriter(fresh);
+    result.writerCame = true;
+  } else if (!CommitTextReplacement(fresh)) {
+    result.error = errno;
+    result.renameFailed = true;
+  } else {
+    result.written = true;
   }
+  SetStopCleanup(nullptr, nullptr);
   return result;
 }
 

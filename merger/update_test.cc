@@ -77,8 +77,8 @@ TEST(UpdateListing, RefreshesTheSpecialLinesBeforeTheArchiveEntry) {
                       5000, 700, nullptr);
     EXPECT_TRUE(result.written) << row.name;
     EXPECT_EQ(result.archivePassed, row.passed) << row.name;
-    EXPECT_EQ(ReadFile(dir / "DIRTEMP.TMP"), CrLf(row.expected)) << row.name;
-    EXPECT_EQ(ReadFile(dir / "DIR"), CrLf(row.listing)) << row.name;
+    EXPECT_EQ(ReadFile(dir / "DIR"), CrLf(row.expected)) << row.name;
+    EXPECT_FALSE(Exists(dir / "DIRTEMP.TMP")) << row.name;
   }
 }
 
@@ -91,7 +91,7 @@ TEST(UpdateListing, LongLinesAreCopiedWhole) {
   EXPECT_TRUE(result.written);
   EXPECT_EQ(result.lines, 3u);
   EXPECT_EQ(result.bytes, kHeader.size() + kRuler.size() + longLine.size() + 6);
-  EXPECT_EQ(ReadFile(dir / "DIRTEMP.TMP"), CrLf({kHeader, kRuler, longLine}));
+  EXPECT_EQ(ReadFile(dir / "DIR"), CrLf({kHeader, kRuler, longLine}));
 }
 
 TEST(UpdateListing, AFailedWriteLeavesNoNewFile) {

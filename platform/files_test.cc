@@ -34,6 +34,21 @@ TEST(Files, RenameAndDelete) {
   EXPECT_EQ(platform::DeleteFile(dir / "DIR"), ENOENT);
 }
 
+// A name given back never takes the place of a file made meanwhile, in any
+// spelling.
+TEST(Files, RenameNoReplaceKeepsAnExistingTarget) {
+  ScratchDir dir;
+  WriteFile(dir / "UPLOAD.BAK", "taken");
+  WriteFile(dir / "upload.dir", "begun meanwhile");
+  EXPECT_EQ(platform::RenameFileNoReplace(dir / "UPLOAD.BAK", dir / "UPLOAD.DIR"), EEXIST);
+  EXPECT_EQ(ReadFile(dir / "UPLOAD.BAK"), "taken");
+  EXPECT_EQ(ReadFile(dir / "upload.dir"), "begun meanwhile");
+  ASSERT_EQ(platform::DeleteFile(dir / "upload.dir"), 0);
+  EXPECT_EQ(platform::RenameFileNoReplace(dir / "UPLOAD.BAK", dir / "UPLOAD.DIR"), 0);
+  EXPECT_EQ(ReadFile(dir / "UPLOAD.DIR"), "taken");
+  EXPECT_FALSE(Exists(dir / "UPLOAD.BAK"));
+}
+
 TEST(Environment, VariablesAndErrorTexts) {
   setenv("QUORIN_TEST_VALUE", "C:\\UTIL", 1);
   EXPECT_EQ(platform::GetEnv("QUORIN_TEST_VALUE"), "C:\\UTIL");

@@ -72,6 +72,8 @@ uint64_t FreeSpace();
 
 // 0 on success, else the errno value.
 int RenameFile(std::string_view from, std::string_view to);
+// As RenameFile, but an existing target is never replaced (EEXIST).
+int RenameFileNoReplace(std::string_view from, std::string_view to);
 int DeleteFile(std::string_view path);
 
 std::string GetEnv(std::string_view name);

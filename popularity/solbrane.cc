@@ -76,9 +76,22 @@ void StartStageBar(const Run& run, ProgressBar& bar, int row, std::string_view l
                    run.parameter.foreground, run.parameter.background);
 }
 
-void CreateRecordFile(TextWriter& writer, std::string_view path) {
-  DeleteIfExists(path);
-  OpenTextWriterOrStop(writer, path, WriteMode::Create, kListBufferSize);
+// The host reads the outputs while the run writes them: each is written
+// under a temporary name and replaces the old file only when complete, so a
+// reader sees the old file or the new one, and a stop leaves the old one.
+struct Outputs {
+  TextWriter topTen, secondTopTen, list;
+};
+
+void DiscardOutputs(void* context) {
+  Outputs& outputs = *static_cast<Outputs*>(context);
+  DiscardTextWriter(outputs.topTen);
+  DiscardTextWriter(outputs.secondTopTen);
+  DiscardTextWriter(outputs.list);
+}
+
+void CreateOutput(TextWriter& writer, std::string_view path) {
+  OpenTextWriterOrStop(writer, path, WriteMode::Replace, kListBufferSize);
 }
 
 }  // namespace
@@ -128,36 +141,37 @@ int main(int argc, char** argv) {
       std::string(static_cast<size_t>(SortBlockCount(table.names.size())), static_cast<char>(219)));
   NormalColours(run);
 
-  // Output files: line 32's TOPTEN.IND exists before DIR.IND is required.
+  // Output files: line 32's TOPTEN.IND is begun before DIR.IND is required.
+  Outputs outputs;
+  SetStopCleanup(DiscardOutputs, &outputs);
   Text topTenPath = run.indexPrefix + "TOPTEN.IND";
-  TextWriter topTen;
-  CreateRecordFile(topTen, topTenPath);
+  CreateOutput(outputs.topTen, topTenPath);
   Text indexPath = run.indexPrefix + "DIR.IND";
   RequireFile(indexPath, kSolbraneName);
   DirIndex index;
   OpenDirIndex(index, indexPath);
   // A second TOPTEN.IND only in another directory: the same directory
-  // written differently names the file just created.
+  // written differently names the file begun just now.
   const Text& outputPrefix = run.parameter.outputPrefix;
   Text secondPath = outputPrefix + "TOPTEN.IND";
-  TextWriter secondTopTen;
-  bool second = outputPrefix != run.indexPrefix && !platform::SameFile(topTenPath, secondPath);
-  if (second) CreateRecordFile(secondTopTen, secondPath);
-  TextWriter list;
-  OpenTextWriterOrStop(list, outputPrefix + "SOLBRANE.TXT", WriteMode::Create, kListBufferSize);
+  bool second = outputPrefix != run.indexPrefix &&
+                !platform::SameFile(ReplacementName(topTenPath), ReplacementName(secondPath));
+  if (second) CreateOutput(outputs.secondTopTen, secondPath);
+  CreateOutput(outputs.list, outputPrefix + "SOLBRANE.TXT");
   Text title = ListTitle(scan.sinceDate, TodayString(), TimeString());
-  for (const Text& line : ListTitleBlock(title)) WriteTextLine(list, line);
+  for (const Text& line : ListTitleBlock(title)) WriteTextLine(outputs.list, line);
 
   // Listing.
   StartStageBar(run, bar, kListingRow, "Updating ");
-  ListingOutputs outputs{&topTen, second ? &secondTopTen : nullptr, &list};
+  ListingOutputs listing{&outputs.topTen, second ? &outputs.secondTopTen : nullptr, &outputs.list};
   ListingResult listed = WriteListing(table, run.parameter.threshold, PackedDate(scan.sinceDate),
-                                      index, masks, outputs, &bar);
+                                      index, masks, listing, &bar);
   CloseDirIndex(index);
-  CloseTextWriter(topTen);
-  if (second) CloseTextWriter(secondTopTen);
-  for (const Text& line : ListClosingBlock(listed.free > 0)) WriteTextLine(list, line);
-  CloseTextWriter(list);
+  CloseTextWriter(outputs.topTen);
+  if (second) CloseTextWriter(outputs.secondTopTen);
+  for (const Text& line : ListClosingBlock(listed.free > 0)) WriteTextLine(outputs.list, line);
+  CloseTextWriter(outputs.list);
+  SetStopCleanup(nullptr, nullptr);
 
   FinishProgressBar(bar);
   platform::ConsoleNewLine();

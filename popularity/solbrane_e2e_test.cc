@@ -1,8 +1,10 @@
 // SOLBRANE run in a scratch host directory: the settings, a transfer log, a
 // DIR.IND and a free-file list written by the test, the outputs compared
 // byte for byte and line by line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -280,17 +282,49 @@ TEST(Solbrane, TransferLogPathWithBackslashes) {
             TopTenRecord("GAME     ZIP", 5, 105, 1, 93, 3, 4));
 }
 
-TEST(Solbrane, MissingIndexLeavesAnEmptyTopTen) {
+TEST(Solbrane, MissingIndexKeepsTheOldTopTen) {
   StandardHost host;
   WriteOldOutputs(host);
   std::remove((host.dir / "IDX/DIR.IND").c_str());
   RunResult r = host.Solbrane({"1/XFER.LOG/OUT\\/BBS/7/0/2"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastScreen(r.out)[11], "File IDX\\DIR.IND wasn't found!  SOLBRANE terminated.");
-  EXPECT_TRUE(Exists(host.dir / "IDX/TOPTEN.IND"));
-  EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), "");
+  // The new TOPTEN.IND was begun under its temporary name; the stop removed it.
+  EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), "old index");
+  EXPECT_FALSE(Exists(host.dir / "IDX/TOPTEN.IND.$$$"));
   EXPECT_EQ(ReadFile(host.dir / "OUT/TOPTEN.IND"), "old second index");
   EXPECT_EQ(ReadFile(host.dir / "OUT/SOLBRANE.TXT"), "old list\r\n");
+}
+
+// The host reads the outputs while SOLBRANE runs: a reader that opened
+// the old files before the run reads them whole to their end, and the new
+// files take the old ones' modes.
+TEST(Solbrane, ReadersOfTheOldOutputsReadThemWhole) {
+  StandardHost host;
+  WriteOldOutputs(host);
+  const char* outputs[] = {"IDX/TOPTEN.IND", "OUT/TOPTEN.IND", "OUT/SOLBRANE.TXT"};
+  std::vector<int> readers;
+  for (const char* name : outputs) {
+    ASSERT_EQ(chmod((host.dir / name).c_str(), 0640), 0);
+    readers.push_back(open((host.dir / name).c_str(), O_RDONLY));
+    ASSERT_GE(readers.back(), 0) << name;
+  }
+  RunResult r = host.Solbrane({"1/XFER.LOG/OUT\\/BBS/7/0/2"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string old[] = {"old index", "old second index", "old list\r\n"};
+  for (size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(outputs[i]);
+    char bytes[64];
+    ssize_t got = read(readers[i], bytes, sizeof bytes);
+    close(readers[i]);
+    EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), old[i]);
+    struct stat status;
+    ASSERT_EQ(stat((host.dir / outputs[i]).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_FALSE(Exists(host.dir / (std::string(outputs[i]) + ".$$$")));
+  }
+  EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), TwiceDownloadedRecords());
+  EXPECT_EQ(ReadFile(host.dir / "OUT/TOPTEN.IND"), TwiceDownloadedRecords());
 }
 
 TEST(Solbrane, ScanEndsAtThe4601stName) {

@@ -1,8 +1,9 @@
 // SOLBRANE under faults of the machine: a full disk (a file-size limit, a
 // small tmpfs), names taken by directories, a read-only disk, inputs that
 // vanish between their check and their open, and a DIR.IND cut short. The
-// inputs never change; the outputs hold no more than the run got to write,
-// and a run with room again leaves what a clean run leaves.
+// inputs never change; each output is its old file or the complete new one,
+// no temporary stays behind, and a run with room again leaves what a clean
+// run leaves.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -152,6 +154,13 @@ void ExpectIoReport(const RunResult& r, const std::string& report) {
   })) << r.out;
 }
 
+// No temporary of an output is left anywhere in the host.
+void ExpectNoTemporaries(const std::string& root) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    EXPECT_EQ(entry.path().string().find(".$$$"), std::string::npos) << entry.path();
+  }
+}
+
 // Leaves only `pages` blocks free on the file system of root, with a filler.
 testing::AssertionResult FillLeaving(const std::string& root, uint64_t pages) {
   struct statvfs disk;
@@ -171,9 +180,9 @@ struct FullDiskCase {
   const char* id;
   Disk disk;
   bool manyFiles;
-  uint64_t room;         // the file-size limit in bytes, or the blocks left on the tmpfs
-  int exitCode;          // the error number: EFBIG or ENOSPC
-  const char* cutShort;  // the output whose write fails and is left short
+  uint64_t room;    // the file-size limit in bytes, or the blocks left on the tmpfs
+  int exitCode;     // the error number: EFBIG or ENOSPC
+  const char* cut;  // the output whose write fails and which is not written
 };
 
 const FullDiskCase kFullDisk[] = {
@@ -214,18 +223,15 @@ TEST_P(SolbraneFullDisk, StopsWithTheReportAndARunWithRoomRecovers) {
   RunResult r = Solbrane(root, options);
   EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
   ExpectIoReport(r,
-                 "Error " + std::to_string(c.exitCode) + " writing " + HostName(c.cutShort) + ": ");
+                 "Error " + std::to_string(c.exitCode) + " writing " + HostName(c.cut) + ".$$$: ");
   EXPECT_EQ(ReadBack(root, kInputs), host);
-  // Every output holds the start of what a clean run writes, no more; the
-  // failed one is short.
-  for (const std::string& name : kOutputs) {
-    SCOPED_TRACE(name);
-    std::string left = ReadFile(root + "/" + name);
-    EXPECT_EQ(left, clean[name].substr(0, left.size()));
-    if (name == c.cutShort) {
-      EXPECT_LT(left.size(), clean[name].size());
-    }
-  }
+  // The host had no outputs yet: each is still missing or is the complete
+  // one of a clean run (those closed before the failed one); the failed one
+  // is missing.
+  Files left = ReadBack(root, kOutputs);
+  EXPECT_EQ(left.count(c.cut), 0u);
+  for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, clean[name]) << name;
+  ExpectNoTemporaries(root);
 
   // With room again the next run leaves what a clean run leaves.
   if (c.disk == Disk::Tmpfs) std::remove((root + "/FILLER").c_str());
@@ -254,9 +260,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, SolbraneFullDisk, testing::ValuesIn(kFullDisk),
 
 // --- outputs of an earlier run, and what a stop leaves of them ---
 
-// What a stop leaves of an output: the earlier run's file, a file made
-// anew and left empty, or the directory that took its name.
-enum Left { kOld, kEmpty, kDirectory };
+// What a stop leaves of an output: the earlier run's file, the complete
+// file of a clean run (replaced before the stop), or the directory that
+// took its name.
+enum Left { kOld, kNew, kDirectory };
 
 const Files kOldOutputs = {{"IDX/TOPTEN.IND", "old index"},
                            {"OUT/TOPTEN.IND", "old second index"},
@@ -281,7 +288,7 @@ void ExpectDirectoryKept(const std::string& path) {
   EXPECT_EQ(ReadFile(path + "/KEEP"), "keep") << path;
 }
 
-void ExpectLeft(const std::string& root, const std::string& name, Left left) {
+void ExpectLeft(const std::string& root, const std::string& name, Left left, const Files& clean) {
   SCOPED_TRACE(name);
   std::string path = root + "/" + name;
   struct stat status;
@@ -290,9 +297,8 @@ void ExpectLeft(const std::string& root, const std::string& name, Left left) {
     case kOld:
       EXPECT_EQ(ReadFile(path), kOldOutputs.at(name));
       break;
-    case kEmpty:
-      EXPECT_TRUE(S_ISREG(status.st_mode));
-      EXPECT_EQ(status.st_size, 0);
+    case kNew:
+      EXPECT_EQ(ReadFile(path), clean.at(name));
       break;
     case kDirectory:
       ExpectDirectoryKept(path);
@@ -300,8 +306,9 @@ void ExpectLeft(const std::string& root, const std::string& name, Left left) {
   }
 }
 
-void ExpectOutputsLeft(const std::string& root, const Left (&left)[3]) {
-  for (size_t i = 0; i < kOutputs.size(); ++i) ExpectLeft(root, kOutputs[i], left[i]);
+void ExpectOutputsLeft(const std::string& root, const Left (&left)[3], const Files& clean = {}) {
+  for (size_t i = 0; i < kOutputs.size(); ++i) ExpectLeft(root, kOutputs[i], left[i], clean);
+  ExpectNoTemporaries(root);
 }
 
 // --- a name taken by a directory ---
@@ -309,20 +316,32 @@ void ExpectOutputsLeft(const std::string& root, const Left (&left)[3]) {
 struct TakenCase {
   const char* id;
   const char* name;          // the file whose name a directory takes
-  const char* operation;     // what the report says failed on it
+  const char* report;        // after "Error 21 "
   Left left[3];              // the outputs, as kOutputs names them
   bool noDownloads = false;  // a log of uploads only: nothing to look up
 };
 
+// An output is written whole under its temporary name and meets the
+// directory when it is renamed into place; the outputs renamed before it
+// are new, those after it keep their old files.
 const TakenCase kTaken[] = {
-    {"TopTen", "IDX/TOPTEN.IND", "creating", {kDirectory, kOld, kOld}},
-    {"SecondTopTen", "OUT/TOPTEN.IND", "creating", {kEmpty, kDirectory, kOld}},
-    {"List", "OUT/SOLBRANE.TXT", "creating", {kEmpty, kEmpty, kDirectory}},
-    {"DirIndex", "IDX/DIR.IND", "opening", {kEmpty, kOld, kOld}},
+    {"TopTen",
+     "IDX/TOPTEN.IND",
+     "renaming IDX\\TOPTEN.IND.$$$ to IDX\\TOPTEN.IND",
+     {kDirectory, kOld, kOld}},
+    {"SecondTopTen",
+     "OUT/TOPTEN.IND",
+     "renaming OUT\\TOPTEN.IND.$$$ to OUT\\TOPTEN.IND",
+     {kNew, kDirectory, kOld}},
+    {"List",
+     "OUT/SOLBRANE.TXT",
+     "renaming OUT\\SOLBRANE.TXT.$$$ to OUT\\SOLBRANE.TXT",
+     {kNew, kNew, kDirectory}},
+    {"DirIndex", "IDX/DIR.IND", "opening IDX\\DIR.IND", {kOld, kOld, kOld}},
     // Not one record is to be read, yet a directory is no index.
-    {"DirIndexNothingToLookUp", "IDX/DIR.IND", "opening", {kEmpty, kOld, kOld}, true},
-    {"TransferLog", "XFER.LOG", "reading", {kOld, kOld, kOld}},
-    {"MaskList", "FREE.LST", "reading", {kOld, kOld, kOld}},
+    {"DirIndexNothingToLookUp", "IDX/DIR.IND", "opening IDX\\DIR.IND", {kOld, kOld, kOld}, true},
+    {"TransferLog", "XFER.LOG", "reading XFER.LOG", {kOld, kOld, kOld}},
+    {"MaskList", "FREE.LST", "reading FREE.LST", {kOld, kOld, kOld}},
 };
 
 class SolbraneNameTaken : public testing::TestWithParam<TakenCase> {};
@@ -333,16 +352,17 @@ TEST_P(SolbraneNameTaken, StopsWithTheReportAndKeepsTheDirectory) {
   Files host = SmallHost();
   if (c.noDownloads) host["XFER.LOG"] = CrLf({"UU,2400,01-02-1993,10:00,UPLOAD.ZIP,Ann"});
   Files inputs = InputsBut(host, c.name);
+  Files clean = CleanOutputs(host);
   WriteHost(scratch.path, inputs);
   WriteOldOutputs(scratch.path, c.name);
   MakeDirectory(scratch / c.name);
 
   RunResult r = Solbrane(scratch.path);
   EXPECT_EQ(r.exitCode, 21) << r.out << r.err;  // EISDIR
-  ExpectIoReport(r, "Error 21 " + std::string(c.operation) + " " + HostName(c.name) + ": ");
+  ExpectIoReport(r, "Error 21 " + std::string(c.report) + ": ");
   EXPECT_EQ(ReadBack(scratch.path, kInputs), inputs);
   ExpectDirectoryKept(scratch / c.name);
-  ExpectOutputsLeft(scratch.path, c.left);
+  ExpectOutputsLeft(scratch.path, c.left, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SolbraneNameTaken, testing::ValuesIn(kTaken), CaseName<TakenCase>);
@@ -357,8 +377,9 @@ struct ReadOnlyCase {
 };
 
 const ReadOnlyCase kReadOnly[] = {
-    {"WholeHost", "", "Error 30 creating IDX\\TOPTEN.IND: ", {kOld, kOld, kOld}},
-    {"OutputDirectory", "OUT", "Error 30 creating OUT\\TOPTEN.IND: ", {kEmpty, kOld, kOld}},
+    {"WholeHost", "", "Error 30 creating IDX\\TOPTEN.IND.$$$: ", {kOld, kOld, kOld}},
+    // Line 32's TOPTEN.IND, begun before, goes with the stop.
+    {"OutputDirectory", "OUT", "Error 30 creating OUT\\TOPTEN.IND.$$$: ", {kOld, kOld, kOld}},
 };
 
 class SolbraneReadOnly : public testing::TestWithParam<ReadOnlyCase> {};
@@ -401,8 +422,8 @@ const VanishCase kVanish[] = {
     {"Settings", "KARDUN.CFG", {kOld, kOld, kOld}},
     {"MaskList", "FREE.LST", {kOld, kOld, kOld}},
     {"TransferLog", "XFER.LOG", {kOld, kOld, kOld}},
-    // Line 32's TOPTEN.IND is made anew before DIR.IND is opened.
-    {"DirIndex", "IDX/DIR.IND", {kEmpty, kOld, kOld}},
+    // Line 32's TOPTEN.IND, begun before DIR.IND is opened, goes with the stop.
+    {"DirIndex", "IDX/DIR.IND", {kOld, kOld, kOld}},
 };
 
 class SolbraneVanish : public testing::TestWithParam<VanishCase> {};

@@ -1,5 +1,6 @@
 // PIRKELD run as installed, in a scratch host directory: the error log block
 // by block, the console in plain mode and the offer to start LIST.COM.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -401,6 +402,30 @@ TEST(PirkeldFiles, OldErrorLogReplaced) {
   RunResult result = RunPirkeld(dir);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_FALSE(Exists(dir / "DIR.ERR"));
+}
+
+// The viewer may show the old log while the run writes the new one: a
+// reader that opened it before the run reads it whole, and the new log
+// takes its place with its mode.
+TEST(PirkeldFiles, AReaderOfTheOldErrorLogReadsItWhole) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  WriteFile(dir / "DIR.ERR", "old log\r\n");
+  ASSERT_EQ(chmod((dir / "DIR.ERR").c_str(), 0640), 0);
+  WriteFile(dir / "DIR", CrLf(Listing({kArchive, ""})));
+  int reader = open((dir / "DIR.ERR").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  RunResult result = RunPirkeld(dir);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  char bytes[64];
+  ssize_t got = read(reader, bytes, sizeof bytes);
+  close(reader);
+  EXPECT_EQ(std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0), "old log\r\n");
+  EXPECT_NE(ReadFile(dir / "DIR.ERR").find(" is BLANK!"), std::string::npos);
+  struct stat status;
+  ASSERT_EQ(stat((dir / "DIR.ERR").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_FALSE(Exists(dir / "DIR.ERR.$$$"));
 }
 
 // A listing with faults on every line takes about as long as a clean one.

@@ -2,8 +2,8 @@
 // while the error log is written, names taken by directories, a read-only
 // disk, the listing vanishing between its check and its opens, and a viewer
 // killed by a signal. Each run must stop with a report that names the file,
-// never change the listing, and leave the error log either as before, as a
-// clean part of the complete log, or complete.
+// never change the listing, and leave the error log either as before or
+// complete, and no temporary of it.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -88,11 +88,17 @@ void ExpectIoStop(const RunResult& result, int errorNumber, const std::string& o
   EXPECT_NE(ScreenText(result).find(message), std::string::npos) << ScreenText(result);
 }
 
-// What is left of the error log is the start of the complete log, cut
-// where the disk gave out: no stray bytes, and never reported complete.
-void ExpectCleanPart(const std::string& log, const std::string& complete) {
-  EXPECT_LT(log.size(), complete.size());
-  EXPECT_EQ(log, complete.substr(0, log.size()));
+// The new error log is written under this name and renamed into place.
+const std::string kNewLog = "DIR.ERR.$$$";
+
+// A stop leaves the old error log as it was (or none) and no new one begun.
+void ExpectOldLogKept(const std::string& host, bool oldLog) {
+  if (oldLog) {
+    EXPECT_EQ(ReadFile(host + "/DIR.ERR"), kOldLog);
+  } else {
+    EXPECT_FALSE(Exists(host + "/DIR.ERR"));
+  }
+  EXPECT_FALSE(Exists(host + "/" + kNewLog));
 }
 
 enum class DiskFault { SizeLimit, FullDisk };
@@ -124,12 +130,14 @@ TEST(PirkeldFaults, ErrorLogRunsOutOfSpace) {
     RunOptions options = FaultRun(host);
     if (row.fault == DiskFault::SizeLimit) {
       WriteHost(host, listing);
+      WriteFile(host + "/DIR.ERR", kOldLog);
       options.limitFileSize = row.room;
     } else {
       mount.emplace(scratch / "disk", 512 * 1024);
       if (!mount->mounted) GTEST_SKIP() << mount->error;
       host = mount->path;
       WriteHost(host, listing);
+      WriteFile(host + "/DIR.ERR", kOldLog);
       // A filler takes all the room but what the log may have.
       struct statvfs disk;
       ASSERT_EQ(statvfs(host.c_str(), &disk), 0);
@@ -140,11 +148,9 @@ TEST(PirkeldFaults, ErrorLogRunsOutOfSpace) {
     }
 
     RunResult result = RunPirkeld(options);
-    ExpectIoStop(result, row.errorNumber, "writing", "DIR.ERR");
+    ExpectIoStop(result, row.errorNumber, "writing", kNewLog);
     EXPECT_EQ(ReadFile(host + "/DIR"), listing);
-    std::string left = ReadFile(host + "/DIR.ERR");
-    ExpectCleanPart(left, complete);
-    EXPECT_LE(left.size(), static_cast<size_t>(row.room));
+    ExpectOldLogKept(host, true);
 
     // With the room back a second run leaves the complete log.
     std::remove((host + "/FILLER").c_str());
@@ -161,17 +167,22 @@ TEST(PirkeldFaults, FileTakenByDirectoryOrReadOnlyDisk) {
   struct Row {
     const char* name;
     Fault fault;
-    const char* file;  // the directory's name; the file that fails
+    const char* file;  // the directory's name
     bool oldLog;       // an error log of an earlier run is there
     int errorNumber;
     const char* operation;
+    const char* failed;  // the file the report names
   };
   const Row rows[] = {
-      {"error log name is a directory", Fault::Directory, "DIR.ERR", false, EISDIR, "creating"},
-      {"settings file is a directory", Fault::Directory, "KARDUN.CFG", true, EISDIR, "reading"},
-      {"listing is a directory", Fault::Directory, "DIR", false, EISDIR, "reading"},
-      {"read-only disk", Fault::ReadOnly, "DIR.ERR", false, EROFS, "creating"},
-      {"read-only disk with an old log", Fault::ReadOnly, "DIR.ERR", true, EROFS, "creating"},
+      // The new log is written whole and meets the directory at its rename.
+      {"error log name is a directory", Fault::Directory, "DIR.ERR", false, EISDIR, "renaming",
+       "DIR.ERR.$$$ to DIR.ERR"},
+      {"settings file is a directory", Fault::Directory, "KARDUN.CFG", true, EISDIR, "reading",
+       "KARDUN.CFG"},
+      {"listing is a directory", Fault::Directory, "DIR", true, EISDIR, "reading", "DIR"},
+      {"read-only disk", Fault::ReadOnly, "DIR.ERR", false, EROFS, "creating", "DIR.ERR.$$$"},
+      {"read-only disk with an old log", Fault::ReadOnly, "DIR.ERR", true, EROFS, "creating",
+       "DIR.ERR.$$$"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -196,7 +207,7 @@ TEST(PirkeldFaults, FileTakenByDirectoryOrReadOnlyDisk) {
     }
 
     RunResult result = RunPirkeld(FaultRun(host));
-    ExpectIoStop(result, row.errorNumber, row.operation, row.file);
+    ExpectIoStop(result, row.errorNumber, row.operation, row.failed);
     if (std::string(row.file) != "DIR") {
       EXPECT_EQ(ReadFile(host + "/DIR"), listing);
     }
@@ -208,12 +219,8 @@ TEST(PirkeldFaults, FileTakenByDirectoryOrReadOnlyDisk) {
     }
     // The old log stays where the run stops before replacing it, or
     // cannot replace it.
-    if (row.oldLog) {
-      EXPECT_EQ(ReadFile(host + "/DIR.ERR"), kOldLog);
-    }
-    if (!row.oldLog && row.fault == Fault::ReadOnly) {
-      EXPECT_FALSE(Exists(host + "/DIR.ERR"));
-    }
+    if (row.fault == Fault::ReadOnly || row.oldLog) ExpectOldLogKept(host, row.oldLog);
+    EXPECT_FALSE(Exists(host + "/" + kNewLog));
   }
 }
 
@@ -223,12 +230,11 @@ TEST(PirkeldFaults, FileVanishesBeforeItsOpen) {
     const char* name;
     const char* file;
     int open;  // the file's open before which it goes
-    bool oldLogKept;
   };
   const Row rows[] = {
-      {"settings file between its check and its read", "KARDUN.CFG", 1, true},
-      {"listing between its check and the header look", "DIR", 1, false},
-      {"listing between the header look and the scan", "DIR", 2, false},
+      {"settings file between its check and its read", "KARDUN.CFG", 1},
+      {"listing between its check and the header look", "DIR", 1},
+      {"listing between the header look and the scan", "DIR", 2},
   };
   // The header is wrong, so the header look has a block ready for the log.
   const std::string listing = CrLf({"Filespec", kRuler, kArchive, ""});
@@ -250,12 +256,8 @@ TEST(PirkeldFaults, FileVanishesBeforeItsOpen) {
     if (std::string(row.file) != "DIR") {
       EXPECT_EQ(ReadFile(scratch / "DIR"), listing);
     }
-    std::string log = ReadFile(scratch / "DIR.ERR");
-    if (row.oldLogKept) {
-      EXPECT_EQ(log, kOldLog);
-    } else {
-      ExpectCleanPart(log, complete);
-    }
+    // The new log, begun with a block of the header look, goes with the stop.
+    ExpectOldLogKept(scratch.path, true);
 
     // With the file back a second run leaves the complete log.
     WriteHost(scratch.path, listing);

@@ -22,8 +22,8 @@ void CreateErrorLog(ErrorLog& log, std::string_view name) {
   log.name = Text(name);
   log.warnings = 0;
   log.block.clear();
-  DeleteIfExists(name);
-  OpenTextWriterOrStop(log.writer, name, WriteMode::Create, kTesterBufferSize);
+  OpenTextWriterOrStop(log.writer, name, WriteMode::Replace, kTesterBufferSize);
+  SetStopCleanup(DiscardTextWriterAtStop, &log.writer);
 }
 
 void WriteWarningBlock(ErrorLog& log) {
@@ -35,6 +35,7 @@ void WriteWarningBlock(ErrorLog& log) {
 
 void CloseErrorLog(ErrorLog& log) {
   CloseTextWriter(log.writer);
+  SetStopCleanup(nullptr, nullptr);
 }
 
 int LookAtHeader(std::string_view listingName, ErrorLog& log) {

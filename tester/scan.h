@@ -24,8 +24,11 @@ struct TesterSettings {
 // Every text file of the tester goes through a buffer of this size.
 constexpr size_t kTesterBufferSize = 61441;
 
-// The error log: created empty at the start; each block written counts as
-// one warning and sounds the alert.
+// The error log: begun empty at the start; each block written counts as
+// one warning and sounds the alert. The viewer may show the log of an
+// earlier run while this one works, so the new log is written under a
+// temporary name and replaces the old one whole when it is closed; a stop
+// before that leaves the old log.
 struct ErrorLog {
   Text name;
   TextWriter writer;
@@ -33,7 +36,7 @@ struct ErrorLog {
   std::string block;  // the block being built
 };
 
-// Deletes an old error log and creates it afresh.
+// Begins the error log afresh.
 void CreateErrorLog(ErrorLog& log, std::string_view name);
 // Writes log.block as one warning and empties it.
 void WriteWarningBlock(ErrorLog& log);

@@ -1,0 +1,70 @@
+// Files a node may write while the run takes them.
+#include "held_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <string>
+
+#include "system.h"
+
+namespace quorin {
+
+namespace {
+
+constexpr int kPollMs = 5;
+
+void Sleep(int ms) {
+  timespec pause{0, static_cast<long>(ms) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+}  // namespace
+
+HeldFile::~HeldFile() {
+  ReleaseHeldFile(*this);
+}
+
+platform::Writers HoldFile(HeldFile& file, std::string_view path) {
+  ReleaseHeldFile(file);
+  // Non-blocking: a write lease another program holds answers at once.
+  file.fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file.fd < 0)
+    return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
+  platform::Writers answer = platform::TakeReadLease(file.lease, file.fd);
+  file.leased = answer == platform::Writers::None;
+  return answer;
+}
+
+bool WriterCame(const HeldFile& file) {
+  // The kernel's word, not only the signal's flag: the signal of a writer
+  // that came just now may not have arrived yet.
+  return file.leased && !platform::LeaseIntact(file.lease);
+}
+
+bool WaitOutWriters(HeldFile& file, int waitMs) {
+  if (!file.leased || platform::LeaseIntact(file.lease)) return true;
+  platform::ReleaseReadLease(file.lease);
+  file.leased = false;
+  for (int waited = 0;; waited += kPollMs) {
+    platform::Writers answer = platform::TakeReadLease(file.lease, file.fd);
+    if (answer == platform::Writers::None) {
+      file.leased = true;
+      return true;
+    }
+    // The file system stopped answering: as without the check.
+    if (answer == platform::Writers::Unknown) return true;
+    if (waited >= waitMs) return false;
+    Sleep(kPollMs);
+  }
+}
+
+void ReleaseHeldFile(HeldFile& file) {
+  if (file.leased) platform::ReleaseReadLease(file.lease);
+  file.leased = false;
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+}
+
+}  // namespace quorin
