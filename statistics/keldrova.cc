@@ -16,7 +16,7 @@ constexpr quorin::ProgramInfo kKeldrova{quorin::kProgramName, quorin::kKeldrovaU
 int main(int argc, char** argv) {
   static quorin::KeldrovaRun run;
   // The web files' names as typed, before the frame converts them.
-  run.web = quorin::WebFilesOf(argc, argv);
+  quorin::TakeWebFileNames(run.web, argc, argv);
   quorin::FrameStart(kKeldrova, argc, argv);
   quorin::StartRun(run);
   quorin::ScanCallerLog(run);

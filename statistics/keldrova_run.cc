@@ -80,7 +80,7 @@ void RefuseTakenNames(KeldrovaRun& run) {
     if (file->name.empty() || file->name == kStandardOutputName) continue;
     std::string shown = platform::ArgumentToCp437(file->name);
     claimed.push_back({file->name, shown, output});
-    claimed.push_back({TemporaryName(file->name), shown, output++});
+    claimed.push_back({ReplacementName(file->name), shown, output++});
   }
   if (claimed.empty()) return;
   ReadSettingsFile(kProgramName, TakeLogDirectory, &run);

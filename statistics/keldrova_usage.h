@@ -18,7 +18,7 @@ into OUTPUT-FILE instead of waiting.
   --html FILE    also the report as one HTML page with charts
   --json FILE    also every count and figure as JSON; for either FILE "-"
                  is standard output; with either and no OUTPUT-FILE no key
-                 is awaited; each is written as FILE.tmp and renamed
+                 is awaited; each is written as FILE.$$$ and renamed
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options ("keldrova -- --help" writes --HELP)

@@ -250,8 +250,8 @@ TEST(KeldrovaWeb, SampleHostJsonHoldsEveryKeyAndTheReportsFigures) {
   std::string html = ReadFile(host.dir / "web.html");
   EXPECT_EQ(html.substr(0, 15), "<!DOCTYPE html>");
   EXPECT_NE(html.find("Content-Security-Policy"), std::string::npos);
-  EXPECT_FALSE(Exists(host.dir / "web.html.tmp"));
-  EXPECT_FALSE(Exists(host.dir / "web.json.tmp"));
+  EXPECT_FALSE(Exists(host.dir / "web.html.$$$"));
+  EXPECT_FALSE(Exists(host.dir / "web.json.$$$"));
 }
 
 // Every key of the JSON, at any depth, is documented in the manual page.
@@ -376,6 +376,10 @@ TEST(KeldrovaWeb, NamesAreTakenAsTyped) {
   ASSERT_EQ(host.Keldrova({"--html", "Web/Stats.Html"}).exitCode, 0);
   EXPECT_TRUE(Exists(host.dir / "Web/Stats.Html"));
   EXPECT_FALSE(Exists(host.dir / "Web/STATS.HTML"));
+  // A device is written in place, never replaced.
+  ASSERT_EQ(host.Keldrova({"--json", "/dev/null"}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_FALSE(Exists("/dev/null.$$$"));
 }
 
 TEST(KeldrovaWeb, UsageErrorsTouchNothing) {
@@ -415,8 +419,8 @@ TEST(KeldrovaWeb, RefusedAndUncreatableFilesStopBeforeAnythingIsWritten) {
       {{"--html", "KARDUN.CFG"},
        "I can't use output file \"KARDUN.CFG\"!  It is the same file as KARDUN.CFG."},
       {{"--html", "a", "--json", "a"}, "I can't use output file \"a\"!  It is the same file as a."},
-      {{"--html", "a", "--json", "a.tmp"},
-       "I can't use output file \"a.tmp\"!  It is the same file as a."},
+      {{"--html", "a", "--json", "a.$$$"},
+       "I can't use output file \"a.$$$\"!  It is the same file as a."},
       {{"--html", "REPORT.TXT", "report.txt"},
        "I can't use output file \"REPORT.TXT\"!  It is the same file as REPORT.TXT."},
   };
@@ -442,11 +446,11 @@ TEST(KeldrovaWeb, AWriteThatFailsLeavesYesterdaysFiles) {
   RunResult run = quorin_test::Run(StagePath("bin/keldrova"),
                                    {"--html", "web.html", "--json", "web.json"}, options);
   EXPECT_EQ(run.exitCode, 27) << run.err;  // EFBIG
-  EXPECT_NE(run.err.find("web.html.tmp"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("web.html.$$$"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(host.dir / "web.html"), "yesterday's page");
   EXPECT_EQ(ReadFile(host.dir / "web.json"), "{}");
-  EXPECT_FALSE(Exists(host.dir / "web.html.tmp"));
-  EXPECT_FALSE(Exists(host.dir / "web.json.tmp"));
+  EXPECT_FALSE(Exists(host.dir / "web.html.$$$"));
+  EXPECT_FALSE(Exists(host.dir / "web.json.$$$"));
 }
 
 TEST(KeldrovaWeb, AFailedRunLeavesYesterdaysFiles) {
@@ -458,8 +462,8 @@ TEST(KeldrovaWeb, AFailedRunLeavesYesterdaysFiles) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(ReadFile(host.dir / "web.html"), "yesterday's page");
   EXPECT_EQ(ReadFile(host.dir / "web.json"), "{}");
-  EXPECT_FALSE(Exists(host.dir / "web.html.tmp"));
-  EXPECT_FALSE(Exists(host.dir / "web.json.tmp"));
+  EXPECT_FALSE(Exists(host.dir / "web.html.$$$"));
+  EXPECT_FALSE(Exists(host.dir / "web.json.$$$"));
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "web_files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -24,11 +22,8 @@ WebFile* FilesOf(WebFiles& files, size_t index) {
 
 void RemoveTemporaries(void* context) {
   WebFiles& files = *static_cast<WebFiles*>(context);
-  for (WebFile* file : {&files.html, &files.json}) {
-    if (file->fd >= 0) close(file->fd);
-    file->fd = -1;
-    if (!file->temporary.empty()) unlink(file->temporary.c_str());
-  }
+  DiscardTextWriter(files.html.writer);
+  DiscardTextWriter(files.json.writer);
 }
 
 // The name in a stop's message, which is code page 437 like the screen.
@@ -43,24 +38,15 @@ std::string Shown(const std::string& name) {
 void Open(WebFile& file) {
   if (file.name.empty() || file.name == kStandardOutputName) return;
   struct stat existing;
-  bool exists = stat(file.name.c_str(), &existing) == 0;
+  bool exists = stat(platform::HostPath(file.name).c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) CannotOpen(file);
-  if (exists && !S_ISREG(existing.st_mode)) {
-    // A device or a pipe is written in place; it cannot be replaced.
-    file.fd = open(file.name.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file.fd < 0) CannotOpen(file);
-    return;
-  }
-  file.temporary = TemporaryName(file.name);
-  file.fd = open(file.temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (file.fd < 0) {
-    file.temporary.clear();
-    CannotOpen(file);
-  }
-  if (exists) platform::ApplyOwnerAndMode(file.temporary, platform::IdentityOf(file.name));
+  // A device or a pipe cannot be replaced; it is written in place.
+  WriteMode mode = exists && !S_ISREG(existing.st_mode) ? WriteMode::Create : WriteMode::Replace;
+  if (!OpenTextWriter(file.writer, file.name, mode)) CannotOpen(file);
 }
 
-// Writes the text into the file's temporary (or in place) and closes it.
+// Writes the text and closes the file (a replacement's temporary stays for
+// PutInPlace).
 void Write(WebFile& file, std::string_view text) {
   if (file.name.empty()) return;
   if (file.name == kStandardOutputName) {
@@ -69,33 +55,27 @@ void Write(WebFile& file, std::string_view text) {
     }
     return;
   }
-  const std::string& written = file.temporary.empty() ? file.name : file.temporary;
-  if (!WriteAll(file.fd, text.data(), text.size())) IoErrorStop("writing", written, errno);
-  int fd = file.fd;
-  file.fd = -1;
-  if (close(fd) != 0) IoErrorStop("closing", written, errno);
+  WriteText(file.writer, text);
+  if (file.writer.target.empty()) {
+    CloseTextWriter(file.writer);
+  } else if (!FinishTextReplacement(file.writer)) {
+    IoErrorStop("writing", file.writer.path, errno);
+  }
 }
 
 void PutInPlace(WebFile& file) {
-  if (file.temporary.empty()) return;
-  if (std::rename(file.temporary.c_str(), file.name.c_str()) != 0) {
-    IoErrorStop("renaming", file.temporary, errno);
-  }
-  file.temporary.clear();
+  if (file.writer.target.empty()) return;
+  std::string names = file.writer.path + " to " + file.writer.target;
+  if (!CommitTextReplacement(file.writer)) IoErrorStop("renaming", names, errno);
 }
 
 }  // namespace
 
-std::string TemporaryName(std::string_view name) {
-  return std::string(name) + ".tmp";
-}
-
-WebFiles WebFilesOf(int argc, char** argv) {
+void TakeWebFileNames(WebFiles& files, int argc, char** argv) {
   std::vector<std::string> given;
   for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
   CommandLine line = ParseCommandLine(given, kKeldrovaOptions);
-  WebFiles files;
-  if (line.request != CommandLineRequest::Run) return files;
+  if (line.request != CommandLineRequest::Run) return;
   int onStandardOutput = !line.arguments.empty() && line.arguments[0] == kStandardOutputName;
   for (size_t i = 0; i < std::size(kKeldrovaOptions); ++i) {
     FilesOf(files, i)->name = line.options[i].value;
@@ -107,7 +87,6 @@ WebFiles WebFilesOf(int argc, char** argv) {
     WriteAll(STDERR_FILENO, (text + "\n").data(), text.size() + 1);
     std::exit(1);
   }
-  return files;
 }
 
 bool WebFileOnStandardOutput(const CommandLine& line) {

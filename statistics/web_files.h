@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "options.h"
+#include "textfile.h"
 
 namespace quorin {
 
@@ -17,13 +18,9 @@ constexpr OptionSpec kKeldrovaOptions[] = {{"--html", true}, {"--json", true}};
 constexpr int kHtmlOption = 0, kJsonOption = 1;
 constexpr std::string_view kStandardOutputName = "-";
 
-// The temporary a file is written under, beside it: the name and ".tmp".
-std::string TemporaryName(std::string_view name);
-
 struct WebFile {
-  std::string name;       // as typed; empty when not asked for
-  std::string temporary;  // beside it; empty when written in place
-  int fd = -1;
+  std::string name;   // as typed; empty when not asked for
+  TextWriter writer;  // a replacement (ReplacementName beside it) or in place
 };
 
 struct WebFiles {
@@ -31,22 +28,23 @@ struct WebFiles {
   bool Any() const { return !html.name.empty() || !json.name.empty(); }
 };
 
-// The names of the options as typed (not converted to code page 437: they
+// Keeps the names of the options as typed (not converted to code page 437: they
 // are Linux paths). Standard output named twice, by both options or by one
 // and the report's "-", is a usage error: the message on standard error,
 // exit code 1, before anything is touched. Help, version and the other usage
 // errors are left to the frame.
-WebFiles WebFilesOf(int argc, char** argv);
+void TakeWebFileNames(WebFiles& files, int argc, char** argv);
 
 // True when one of the files is standard output, which then carries it
 // alone.
 bool WebFileOnStandardOutput(const CommandLine& line);
 
-// Opens each file asked for: a temporary file beside a name that is or
-// will be a regular file (taking the old file's owner and mode), an existing
-// device or pipe in place; standard output at the end. Sets the stop cleanup
-// that removes the temporaries. A file that cannot be opened stops with the
-// output file's message. The caller has refused the run's own files.
+// Opens each file asked for: as a replacement (the library's, which takes
+// the old file's owner and mode and replaces the file a link names) when it
+// is or will be a regular file, in place when it is a device or a pipe;
+// standard output is written at the end. Sets the stop cleanup that removes
+// the temporaries. A file that cannot be opened, or a directory, stops with
+// the output file's message. The caller has refused the run's own files.
 void OpenWebFiles(WebFiles& files);
 
 // Writes the texts and puts each file in place; clears the stop cleanup.
