@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Times KELDROVA in file mode on a caller log of about 200 MB against wc -l
-# of the same file, and compares its peak memory on that log and on a log a
-# tenth of its size.
-# Usage: bench/keldrova.sh [BUILD_DIR] [CALLERS_FILE]
+# of the same file in one hyperfine run (warm-up, at least 10 runs each) and
+# prints the ratio of the medians and the cores used; then the speed-up of
+# each thread count over QUORIN_THREADS=1, and the peak memory on that log
+# and on a log a tenth of its size. Needs hyperfine (Debian's package).
+# Usage: bench/keldrova.sh [BUILD_DIR] [CALLERS_FILE] [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/release}" && pwd)
@@ -21,13 +23,8 @@ ln "$work/pristine" "$work/host/CALLERS"
 size=$(stat -c %s "$work/pristine")
 head -c $((size / 10)) "$work/pristine" > "$work/small/CALLERS"
 
-seconds() {  # runs "$@" in the current directory and prints its wall time
-  local start end
-  start=$(date +%s.%N)
-  "$@" >"$work/out"
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
+runs=${3:-10}
+command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 
 peak_kb() {  # peak resident memory of KELDROVA in the given host directory
   if [ -x /usr/bin/time ]; then
@@ -38,16 +35,37 @@ peak_kb() {  # peak resident memory of KELDROVA in the given host directory
   fi
 }
 
-cat "$work/pristine" > /dev/null  # both runs start from a warm cache
-t_wc=$(seconds wc -l "$work/pristine")
-t_keldrova=$(cd "$work/host" && seconds "$keldrova" REPORT.TXT)
-t_wc2=$(seconds wc -l "$work/pristine")
-pages=$(tr -cd '\n' < "$work/host/REPORT.TXT" | wc -c)
+median() {  # the median of the row of hyperfine's CSV export whose command is $2
+  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"
+}
+
+cd "$work/host"
+"$keldrova" REPORT.TXT >"$work/out"
+pages=$(tr -cd '\n' < REPORT.TXT | wc -c)
 [ "$pages" -ge 122 ] || { echo "keldrova wrote no report:" >&2; cat "$work/out" >&2; exit 1; }
+# The threads the default run takes (test builds report their scan).
+QUORIN_SCAN_COUNTS="$work/counters" "$keldrova" REPORT.TXT >/dev/null
+used=$(awk '{ print $4 }' "$work/counters" 2>/dev/null || true)
+
+hyperfine --style basic --warmup 3 --runs "$runs" --export-csv "$work/peer.csv" \
+  -n wc "wc -l $work/pristine" -n keldrova "$keldrova REPORT.TXT" >"$work/peer.txt"
+hyperfine --style basic --warmup 2 --runs "$runs" --export-csv "$work/threads.csv" \
+  -L threads 1,2,4,8,15 -n 'threads {threads}' "QUORIN_THREADS={threads} $keldrova REPORT.TXT" \
+  >"$work/threads.txt"
 
 printf 'caller log: %d bytes, %d lines\n' "$size" "$(wc -l < "$work/pristine")"
-printf 'wc -l:       %6.2f s (again %.2f s)\n' "$t_wc" "$t_wc2"
-printf 'keldrova:    %6.2f s   %.2f x wc -l\n' "$t_keldrova" \
-  "$(awk -v a="$t_keldrova" -v b="$t_wc" -v c="$t_wc2" 'BEGIN { if (c < b) b = c; print a / b }')"
+printf 'cores: %s usable, %s online; scan threads by default: %s; load: %s\n' "$(nproc)" \
+  "$(getconf _NPROCESSORS_ONLN)" "${used:-n/a}" "$(cut -d' ' -f1-3 /proc/loadavg)"
+t_wc=$(median "$work/peer.csv" wc)
+t_keldrova=$(median "$work/peer.csv" keldrova)
+printf 'wc -l:       %.4f s (median of %d)\n' "$t_wc" "$runs"
+printf 'keldrova:    %.4f s (median of %d)   %.2f x wc -l\n' "$t_keldrova" "$runs" \
+  "$(awk -v a="$t_keldrova" -v b="$t_wc" 'BEGIN { print a / b }')"
+t_one=$(median "$work/threads.csv" "threads 1")
+for threads in 1 2 4 8 15; do
+  t=$(median "$work/threads.csv" "threads $threads")
+  printf 'QUORIN_THREADS=%-2d %.4f s   speed-up %.2f\n' "$threads" "$t" \
+    "$(awk -v a="$t_one" -v b="$t" 'BEGIN { print a / b }')"
+done
 printf 'peak memory: %s kB on the log, %s kB on a tenth of it\n' \
   "$(peak_kb "$work/host")" "$(peak_kb "$work/small")"

@@ -23,6 +23,8 @@ namespace {
 
 constexpr char kEndOfFile = 26;
 constexpr off_t kAppendCutWindow = 128;
+// What a positional reader reads past its fill end at a time.
+constexpr size_t kFillSlack = 4096;
 
 template <typename Buffer>
 void ReleaseBuffer(Buffer& buffer) {
@@ -33,13 +35,35 @@ void ReleaseBuffer(Buffer& buffer) {
 // Reads the next block; false at the end of the file or at a byte 26.
 bool Refill(TextReader& reader) {
   if (reader.ended || reader.fd < 0) return false;
+  size_t wanted = reader.buffer.size();
+  if (reader.positional && reader.fillEnd != UINT64_MAX) {
+    uint64_t before = reader.fillEnd > reader.nextOffset ? reader.fillEnd - reader.nextOffset : 0;
+    if (before + kFillSlack < wanted) wanted = static_cast<size_t>(before + kFillSlack);
+  }
+  if (reader.positional && reader.readEnd - reader.nextOffset < wanted) {
+    wanted = static_cast<size_t>(reader.readEnd - reader.nextOffset);
+    if (wanted == 0) {
+      reader.atReadEnd = true;
+      reader.ended = true;
+      reader.position = reader.filled = 0;
+      return false;
+    }
+  }
   ssize_t got;
   do {
-    got = read(reader.fd, reader.buffer.data(), reader.buffer.size());
+    got = reader.positional ? pread(reader.fd, reader.buffer.data(), wanted,
+                                    static_cast<off_t>(reader.nextOffset))
+                            : read(reader.fd, reader.buffer.data(), wanted);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) IoErrorStop("reading", reader.path, errno);
+  if (got < 0) {
+    if (!reader.shared) IoErrorStop("reading", reader.path, errno);
+    reader.readError = errno;
+    got = 0;
+  }
   reader.position = 0;
   reader.filled = static_cast<size_t>(got);
+  reader.fillOffset = reader.nextOffset;
+  reader.nextOffset += reader.filled;
   if (got == 0) {
     reader.ended = true;
     return false;
@@ -142,7 +166,7 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // --- reading ---
 
 TextReader::~TextReader() {
-  if (fd >= 0) close(fd);
+  if (fd >= 0 && !shared) close(fd);
 }
 
 bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize) {
@@ -157,7 +181,41 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   reader.ended = false;
   reader.skipLf = false;
   reader.lines = 0;
+  reader.fillOffset = 0;
+  reader.nextOffset = 0;
+  reader.positional = false;
+  reader.shared = false;
+  reader.readError = 0;
+  reader.readEnd = UINT64_MAX;
+  reader.fillEnd = UINT64_MAX;
+  reader.atReadEnd = false;
   return true;
+}
+
+void OpenSharedTextReader(TextReader& reader, int fd, std::string_view path, uint64_t offset,
+                          uint64_t readEnd, size_t bufferSize) {
+  if (!reader.shared) CloseTextReader(reader);
+  reader.fd = fd;
+  reader.shared = true;
+  if (reader.path != path) reader.path = std::string(path);
+  if (reader.buffer.size() != bufferSize) reader.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
+  reader.lines = 0;
+  reader.readError = 0;
+  ContinueTextReaderAt(reader, offset, false);
+  reader.readEnd = readEnd;
+}
+
+void ContinueTextReaderAt(TextReader& reader, uint64_t offset, bool skipLf) {
+  reader.positional = true;
+  reader.position = 0;
+  reader.filled = 0;
+  reader.fillOffset = offset;
+  reader.nextOffset = offset;
+  reader.ended = false;
+  reader.skipLf = skipLf;
+  reader.readEnd = UINT64_MAX;
+  reader.fillEnd = UINT64_MAX;
+  reader.atReadEnd = false;
 }
 
 void OpenTextReaderOrStop(TextReader& reader, std::string_view path, size_t bufferSize) {
@@ -203,8 +261,10 @@ bool TextReaderAtEnd(TextReader& reader) {
 }
 
 void CloseTextReader(TextReader& reader) {
-  if (reader.fd >= 0) close(reader.fd);
+  if (reader.fd >= 0 && !reader.shared) close(reader.fd);
   reader.fd = -1;
+  reader.shared = false;
+  reader.positional = false;
   reader.position = 0;
   reader.filled = 0;
   reader.ended = true;

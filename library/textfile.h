@@ -20,17 +20,30 @@ namespace quorin {
 
 constexpr size_t kTextBufferSize = 65535;
 
-// Reading. The reader owns its file descriptor (closed by the destructor).
+// Reading. The reader owns its file descriptor (closed by the destructor),
+// unless it is a shared reader: one that reads a descriptor it does not own
+// with pread from a file offset of its own (the threads of a parallel scan
+// share the one open file so).
 struct TextReader {
   int fd = -1;
   std::string path;
   std::vector<char> buffer;
   size_t position = 0;
   size_t filled = 0;
-  bool ended = false;   // byte 26 seen or end of file reached
-  bool skipLf = false;  // a CR ended the last line at the buffer's end
-  uint64_t lines = 0;   // lines read so far
-  std::string carry;    // a viewed line that ran over a buffer fill
+  bool ended = false;       // byte 26 seen or end of file reached
+  bool skipLf = false;      // a CR ended the last line at the buffer's end
+  uint64_t lines = 0;       // lines read so far
+  std::string carry;        // a viewed line that ran over a buffer fill
+  uint64_t fillOffset = 0;  // file offset of buffer[0]
+  uint64_t nextOffset = 0;  // file offset of the next fill
+  bool positional = false;  // fills with pread at nextOffset, not read
+  bool shared = false;      // fd belongs to another reader: never closed here
+  int readError = 0;  // shared readers: errno of a failed read, which ends the reading (no stop)
+  uint64_t readEnd = UINT64_MAX;  // positional readers read nothing from here on
+  // Positional readers: fills stop a little past here, and go on in small
+  // steps after it (a chunk reads little beyond its last line).
+  uint64_t fillEnd = UINT64_MAX;
+  bool atReadEnd = false;  // reading ended there, not at the file's end
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -47,6 +60,19 @@ void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
 bool ReadTextLine(TextReader& reader, std::string& line);
 // As ReadTextLine, but keeps the whole line however long it is.
 bool ReadWholeTextLine(TextReader& reader, std::string& line);
+// Makes reader a shared reader of fd (not owned), reading the bytes from
+// offset up to readEnd with a buffer of bufferSize (kept when it has that
+// size already).
+void OpenSharedTextReader(TextReader& reader, int fd, std::string_view path, uint64_t offset,
+                          uint64_t readEnd, size_t bufferSize);
+// Goes on reading the reader's own file from offset with pread, as if the
+// bytes before it had been read and a CR had ended the last line when
+// skipLf is set.
+void ContinueTextReaderAt(TextReader& reader, uint64_t offset, bool skipLf);
+// The file offset of the reader's position (the next unread byte).
+inline uint64_t TextReaderOffset(const TextReader& reader) {
+  return reader.fillOffset + reader.position;
+}
 // The part of ReadTextLineView that refills the buffer and gathers a line
 // that runs over a buffer fill.
 bool ReadTextLineViewRest(TextReader& reader, std::string_view& line);
@@ -86,20 +112,27 @@ inline const char* FindCarriageReturn(const char* at, const char* end) {
 #endif
   return static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
 }
-// Hands every line left to handle(std::string_view), each as
-// ReadTextLineView gives it, to the end of the file. The lines of a fill are
-// found with one search each and the position kept in locals meanwhile, so
-// handle must not use the reader. For the big logs.
+bool TextReaderAtEnd(TextReader& reader);
+// Hands every line left to handle(std::string_view) that starts before the
+// file offset limit, each as ReadTextLineView gives it; a line that starts
+// before the limit is read whole, however far it runs. Returns at the end
+// of the file, or with the reader at the first line that starts at or after
+// the limit. The lines of a fill are found with one search each and the
+// position kept in locals meanwhile, so handle must not use the reader.
 template <typename Handle>
-void ForEachTextLineView(TextReader& reader, Handle&& handle) {
+void ForEachTextLineViewBefore(TextReader& reader, uint64_t limit, Handle&& handle) {
   std::string_view line;
   for (;;) {
     if (!reader.skipLf) {
       const char* base = reader.buffer.data();
       const char* at = base + reader.position;
       const char* end = base + reader.filled;
+      // Lines starting at or after stop are past the limit.
+      const char* stop = end;
+      if (limit < reader.fillOffset + reader.filled)
+        stop = limit > reader.fillOffset ? base + (limit - reader.fillOffset) : base;
       uint64_t count = 0;
-      for (;;) {
+      while (at < stop) {
         const char* cr = FindCarriageReturn(at, end);
         if (cr == nullptr || cr + 1 >= end) break;
         size_t length = static_cast<size_t>(cr - at);
@@ -109,12 +142,19 @@ void ForEachTextLineView(TextReader& reader, Handle&& handle) {
       }
       reader.position = static_cast<size_t>(at - base);
       reader.lines += count;
+      if (TextReaderOffset(reader) >= limit) return;
     }
+    if (TextReaderAtEnd(reader) || TextReaderOffset(reader) >= limit) return;
     if (!ReadTextLineViewRest(reader, line)) return;
     handle(line);
   }
 }
-bool TextReaderAtEnd(TextReader& reader);
+// Hands every line left to handle(std::string_view), to the end of the
+// file. For the big logs.
+template <typename Handle>
+void ForEachTextLineView(TextReader& reader, Handle&& handle) {
+  ForEachTextLineViewBefore(reader, UINT64_MAX, handle);
+}
 void CloseTextReader(TextReader& reader);
 
 // Writing. Errors (including a short write) stop the program with the I/O

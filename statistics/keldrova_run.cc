@@ -7,9 +7,11 @@
 
 #include "console.h"
 #include "frame.h"
+#include "parallel_scan.h"
 #include "progress.h"
 #include "speaker.h"
 #include "system.h"
+#include "tally_chunks.h"
 #include "web_report.h"
 
 namespace quorin {
@@ -171,25 +173,19 @@ void ScanCallerLog(KeldrovaRun& run) {
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
   ShowCursor(false, 0, 0);
 
-  // The counts are kept in locals, out of reach of the calls for each line,
-  // and the bar is drawn every kProgressEvery lines.
-  int64_t linesRead = 0;
-  uint64_t bytesRead = 0;
-  int untilProgress = kProgressEvery;
-  ForEachTextLineView(reader, [&](std::string_view line) {
-    ++linesRead;
-    bytesRead += line.size() + 2;
-    if (--untilProgress == 0) {
-      untilProgress = kProgressEvery;
-      AdvanceProgressBar(bar, bytesRead, run.logSize);
-    }
-    if (line.empty()) return;
-    if (TallyCallerLine(run.tallies, line) == CallerLineKind::Unknown) {
-      AppendTextLine(kUnknownListName, line);
-    }
-  });
-  run.linesRead = linesRead;
-  run.bytesRead = bytesRead;
+  // The lines are tallied in chunks, on as many threads as the scan plans,
+  // and merged in file order; the bar is drawn as the merged part grows.
+  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), run.logSize, UsableCores());
+  ScanTextLines<ChunkTallies>(
+      reader, plan, kProgressEvery,
+      [](ChunkTallies& chunk, std::string_view line) { TallyChunkLine(chunk, line); },
+      [&](ChunkTallies& chunk) {
+        run.linesRead += chunk.linesRead;
+        run.bytesRead += chunk.bytesRead;
+        MergeChunkTallies(run.tallies, chunk);
+        for (const std::string& line : chunk.unknownLines) AppendTextLine(kUnknownListName, line);
+      },
+      [&](uint64_t done) { AdvanceProgressBar(bar, done, run.logSize); });
   FinishProgressBar(bar);
   CloseTextReader(reader);
   SetColors(colours.normalForeground, colours.normalBackground);

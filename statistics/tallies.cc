@@ -75,6 +75,7 @@ void TallyLogoffLine(CallerTallies& tallies, std::string_view line) {
   auto logoff = ParseLogoffTime(line);
   if (!logoff) return;  // the call stays open
   tallies.callOpen = false;
+  ++tallies.closedCalls;
   KeepStamp(tallies.lastLogoffTime, *logoff);
   TakeMessagingTime(tallies, line);
   SpreadCall(tallies, tallies.logonTime, *logoff, tallies.logonWeekday);

@@ -72,6 +72,7 @@ struct CallerTallies {
   Text lastLogonDate;
   Text lastLogoffTime;
   bool firstStampTaken = false;
+  Count closedCalls = 0;  // calls closed by a logoff line
   bool callOpen = false;
   Text logonTime;  // of the open call
   int logonWeekday = 6;

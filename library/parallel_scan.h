@@ -1,0 +1,149 @@
+// The parallel line scan: a text file read once by several threads, each
+// taking chunks of it, and the chunks' results merged on the calling thread
+// in file order, so that a program gets what one pass from the top gives.
+//
+// How a program uses it (ScanTextLines below):
+//   - Chunk: a plain struct of what a run of lines works out on its own
+//     (counts, the first and last of something, and what it cannot decide
+//     without the lines before it, kept for the merge). Each chunk starts
+//     from a value-initialised Chunk{}.
+//   - line(Chunk&, std::string_view): the work for one line, on a worker
+//     thread; it touches its chunk only. Lines come as the text reader gives
+//     them (CR ends a line, one LF after it is skipped, byte 26 ends the
+//     file, the first 255 characters kept).
+//   - merge(Chunk&): on the calling thread, once per chunk, strictly in file
+//     order; here the state that crosses chunk ends is carried on and
+//     everything with an order of its own (a list file) is written.
+//   - progress(uint64_t done): on the calling thread; done only grows (file
+//     bytes of the chunks merged; on one thread, every progressEvery lines,
+//     the lines' kept lengths plus 2 each, as the programs always counted).
+//
+// The file is opened once, by the caller's reader: the workers read its
+// descriptor with pread. Chunks start at line starts; the chunks are planned
+// from the size at the start, and what the file has grown by meanwhile is
+// read on the calling thread after them, as the one-thread reader reads to
+// the end. Memory: a reader buffer per worker and at most two chunks per
+// worker waiting for their merge. Workers block every asynchronous signal,
+// so signals (a lease break) reach the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textfile.h"
+
+namespace quorin {
+
+// The two knobs, from QUORIN_THREADS and QUORIN_CHUNK_BYTES: a whole number
+// from 1 up sets a knob; unset, empty, 0 or unreadable leaves it at its
+// default (0 here).
+struct ScanSettings {
+  unsigned threads = 0;
+  uint64_t chunkBytes = 0;
+};
+ScanSettings ScanSettingsFromEnvironment();
+// One knob's value: the number, or 0 for anything but a whole number of 1 up
+// to the maximum (leading and trailing blanks allowed).
+uint64_t ReadScanSetting(std::string_view text, uint64_t maximum);
+
+// Default threads: the cores the process may use, up to where more stop
+// paying; without knobs, a file under kSmallScanBytes is read on one
+// thread. Set explicitly, a knob bypasses these (threads are still never
+// more than the chunks, nor more than kMaxScanThreads).
+constexpr unsigned kDefaultScanThreadCap = 15;
+constexpr unsigned kMaxScanThreads = 256;
+constexpr uint64_t kSmallScanBytes = 8u << 20;
+constexpr uint64_t kMinDefaultChunkBytes = 1u << 20;
+constexpr uint64_t kMaxDefaultChunkBytes = 16u << 20;
+
+struct ScanPlan {
+  unsigned threads = 1;  // 1: the one-thread reader, as always
+  uint64_t chunkBytes = 0;
+  uint64_t size = 0;    // bytes at the start
+  uint64_t chunks = 1;  // planned
+};
+// The plan for a file of size bytes with cores usable cores.
+ScanPlan PlanScan(const ScanSettings& settings, uint64_t size, unsigned cores);
+// The cores this process may run on (its affinity), at least 1.
+unsigned UsableCores();
+
+// What a scan did: chunks planned and threads that ran them (1 and 1 for
+// the one-thread reader), and whether lines after the planned size were read.
+struct ScanCounters {
+  uint64_t chunks = 1;
+  unsigned threads = 1;
+  bool grown = false;
+};
+
+// Progress on the calling thread: every `every` lines, done grown by each
+// line's kept length plus 2.
+struct ScanLineProgress {
+  uint64_t done = 0;
+  unsigned every = 0;
+  unsigned until = 0;
+};
+
+// The machinery behind ScanTextLines, without types: slots are the chunk
+// states, reused in turn.
+struct ScanCalls {
+  void* context = nullptr;
+  size_t slots = 0;
+  // Resets the slot and hands it every line the reader gives before limit;
+  // with progress (on the calling thread only) reports it on the way.
+  void (*scan)(void* context, size_t slot, TextReader& reader, uint64_t limit,
+               ScanLineProgress* progress) = nullptr;
+  void (*merge)(void* context, size_t slot) = nullptr;
+  void (*progress)(void* context, uint64_t done) = nullptr;
+};
+ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& calls,
+                     unsigned progressEvery);
+// Chunk states a plan needs at most at once.
+size_t ScanSlots(const ScanPlan& plan);
+
+// Reads the rest of the reader's file (freshly opened, nothing read yet)
+// line by line through line and merge, in parallel as plan says. A read
+// error stops the program with the I/O report after the lines before it
+// were merged, as on one thread.
+template <typename Chunk, typename Line, typename Merge, typename Progress>
+ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
+                           Line&& line, Merge&& merge, Progress&& progress) {
+  struct Context {
+    std::vector<Chunk> chunks;
+    Line& line;
+    Merge& merge;
+    Progress& progress;
+  } context{std::vector<Chunk>(ScanSlots(plan)), line, merge, progress};
+  ScanCalls calls;
+  calls.context = &context;
+  calls.slots = context.chunks.size();
+  calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
+                  ScanLineProgress* lineProgress) {
+    Context& self = *static_cast<Context*>(c);
+    Chunk& chunk = self.chunks[slot];
+    chunk = Chunk{};
+    if (lineProgress == nullptr) {
+      ForEachTextLineViewBefore(from, limit,
+                                [&](std::string_view text) { self.line(chunk, text); });
+      return;
+    }
+    ScanLineProgress& p = *lineProgress;
+    ForEachTextLineViewBefore(from, limit, [&](std::string_view text) {
+      p.done += text.size() + 2;
+      if (--p.until == 0) {
+        p.until = p.every;
+        self.progress(p.done);
+      }
+      self.line(chunk, text);
+    });
+  };
+  calls.merge = [](void* c, size_t slot) {
+    Context& self = *static_cast<Context*>(c);
+    self.merge(self.chunks[slot]);
+  };
+  calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
+  return RunScan(reader, plan, calls, progressEvery);
+}
+
+}  // namespace quorin

@@ -1,0 +1,288 @@
+#include "parallel_scan.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host_fixture.h"
+#include "writers.h"
+
+namespace quorin {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The one-thread reader's lines: what every scan must give.
+Lines ReadLines(const std::string& path) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path));
+  Lines lines;
+  std::string line;
+  while (ReadTextLine(reader, line)) lines.push_back(line);
+  return lines;
+}
+
+struct Collected {
+  Lines lines;
+};
+
+struct ScanResult {
+  Lines lines;
+  std::vector<uint64_t> progress;
+  ScanCounters counters;
+};
+
+// Scans path with the plan; onMerge runs after each merge (to grow the file).
+template <typename OnMerge>
+ScanResult Scan(const std::string& path, const ScanPlan& plan, OnMerge&& onMerge) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path));
+  ScanResult result;
+  result.counters = ScanTextLines<Collected>(
+      reader, plan, 7,
+      [](Collected& chunk, std::string_view line) { chunk.lines.emplace_back(line); },
+      [&](Collected& chunk) {
+        for (std::string& line : chunk.lines) result.lines.push_back(std::move(line));
+        onMerge();
+      },
+      [&](uint64_t done) { result.progress.push_back(done); });
+  return result;
+}
+
+ScanResult Scan(const std::string& path, const ScanPlan& plan) {
+  return Scan(path, plan, [] {});
+}
+
+ScanPlan Plan(uint64_t size, unsigned threads, uint64_t chunkBytes) {
+  return PlanScan(ScanSettings{threads, chunkBytes}, size, 15);
+}
+
+// Bytes from a small alphabet, rich in line ends, byte 26 and long lines.
+std::string RandomBytes(std::mt19937& random, size_t size, bool withEndMark) {
+  static const char kAlphabet[] = {'a', 'b', ' ', '\r', '\n', '\r', 'z'};
+  std::string bytes;
+  while (bytes.size() < size) {
+    unsigned pick = random() % 40;
+    if (pick == 0) {
+      bytes.append(random() % 600, 'L');  // a line over 255 characters, often
+    } else if (pick == 1 && withEndMark) {
+      bytes += '\x1a';
+    } else {
+      bytes += kAlphabet[random() % sizeof kAlphabet];
+    }
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+struct InputCase {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<InputCase> Inputs() {
+  std::mt19937 random(16);
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  std::string longLines;
+  for (int i = 0; i < 20; ++i) longLines += std::string(200 + 37 * i, 'x') + "\r\n";
+  std::string laterMark = lines;
+  laterMark.insert(laterMark.size() * 3 / 4, "\x1a");
+  return {
+      {"plain CR LF lines", lines},
+      {"lines over 255 characters", longLines},
+      {"byte 26 in a later chunk", laterMark},
+      {"no CR at all", std::string(3000, 'n') + "\n\n"},
+      {"one line", "only line\r\n"},
+      {"one line without its end", "only line"},
+      {"CR only and LF only", "a\rb\r\rc\n\nd\r\n\r\ne\r"},
+      {"empty", ""},
+      {"random", RandomBytes(random, 20000, false)},
+      {"random with end marks", RandomBytes(random, 20000, true)},
+  };
+}
+
+// Every input, cut into chunks of many sizes over several threads, gives the
+// one-thread reader's lines; progress only grows.
+TEST(ParallelScan, SameLinesAsTheOneThreadReader) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  for (const InputCase& input : Inputs()) {
+    quorin_test::WriteFile(path, input.bytes);
+    Lines expected = ReadLines(path);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      for (uint64_t chunkBytes : {1ull, 2ull, 3ull, 5ull, 17ull, 64ull, 4096ull, 0ull}) {
+        ScanPlan plan = Plan(input.bytes.size(), threads, chunkBytes);
+        ScanResult got = Scan(path, plan);
+        std::string label = std::string(input.name) + ", threads " + std::to_string(threads) +
+                            ", chunk " + std::to_string(chunkBytes);
+        EXPECT_EQ(got.lines, expected) << label;
+        for (size_t i = 1; i < got.progress.size(); ++i)
+          EXPECT_LE(got.progress[i - 1], got.progress[i]) << label;
+        EXPECT_FALSE(got.counters.grown) << label;
+        // Chunks are planned up to the last CR; the line after it is read on
+        // the calling thread.
+        size_t lastCr = input.bytes.rfind('\r');
+        if (threads > 1 && chunkBytes > 0 && chunkBytes < 64 && lastCr != std::string::npos &&
+            lastCr > 1000) {
+          EXPECT_GT(got.counters.chunks, 10u) << label;
+          EXPECT_EQ(got.counters.threads, threads) << label;
+        }
+      }
+    }
+  }
+}
+
+// Lines appended while the scan runs are read after the planned chunks, as
+// the one-thread reader reads on to the end; a last line that had no end
+// yet is read whole.
+TEST(ParallelScan, ReadsWhatTheFileGrowsBy) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "growing";
+  const std::string start = "first\r\nsecond\r\nthird without end";
+  const std::string growth = " yet\r\nfourth\r\n\x1a not read\r\n";
+  for (unsigned threads : {1u, 2u, 8u}) {
+    // Chunks smaller than the file: the growth comes before the reading ends.
+    for (uint64_t chunkBytes : {1ull, 4ull, 11ull}) {
+      quorin_test::WriteFile(path, start);
+      bool grown = false;
+      ScanResult got = Scan(path, Plan(start.size(), threads, chunkBytes), [&] {
+        if (grown) return;
+        grown = true;
+        std::ofstream(path, std::ios::binary | std::ios::app) << growth;
+      });
+      std::string label =
+          "threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes);
+      EXPECT_EQ(got.lines, ReadLines(path)) << label;
+      if (threads > 1) {
+        EXPECT_TRUE(got.counters.grown) << label;
+        EXPECT_GT(got.counters.threads, 1u) << label;
+      }
+    }
+  }
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  while (readdir(fds) != nullptr) ++count;
+  closedir(fds);
+  return count;
+}
+
+// The workers read the caller's descriptor and open nothing, and they block
+// the asynchronous signals (a lease break reaches the calling thread).
+TEST(ParallelScan, WorkersShareTheDescriptorAndBlockSignals) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  const std::string bytes = Inputs()[0].bytes;
+  quorin_test::WriteFile(path, bytes);
+  TextReader reader;
+  ASSERT_TRUE(OpenTextReader(reader, path));
+  int before = OpenDescriptors();
+  struct Seen {
+    bool blocked = true;
+    int lines = 0;
+  };
+  int mostOpen = 0;
+  bool allBlocked = true;
+  ScanCounters counters = ScanTextLines<Seen>(
+      reader, Plan(bytes.size(), 4, 100), 0,
+      [](Seen& seen, std::string_view) {
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        seen.blocked = seen.blocked && sigismember(&mask, platform::LeaseSignal()) &&
+                       sigismember(&mask, SIGIO) && sigismember(&mask, SIGUSR1) &&
+                       sigismember(&mask, SIGINT);
+        ++seen.lines;
+      },
+      [&](Seen& seen) {
+        if (seen.lines > 0) allBlocked = allBlocked && seen.blocked;
+        mostOpen = std::max(mostOpen, OpenDescriptors());
+      },
+      [](uint64_t) {});
+  EXPECT_GT(counters.threads, 1u);
+  EXPECT_TRUE(allBlocked);
+  EXPECT_EQ(mostOpen, before);
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  EXPECT_FALSE(sigismember(&mask, SIGIO)) << "the calling thread's mask is restored";
+}
+
+// A failed read stops with the I/O report, on the calling thread.
+TEST(ParallelScanDeathTest, ReadErrorStops) {
+  quorin_test::ScratchDir dir;  // a directory: it opens, and every read fails
+  EXPECT_EXIT(Scan(dir.path, Plan(100000, 4, 1000)), testing::ExitedWithCode(21), "reading");
+}
+
+// The knobs: a whole number from 1 up sets one; anything else is no setting.
+TEST(ScanSettings, ReadsWholeNumbersFromOne) {
+  const struct {
+    const char* text;
+    uint64_t value;
+  } cases[] = {{"4", 4},
+               {" 12 ", 12},
+               {"0", 0},
+               {"", 0},
+               {"-3", 0},
+               {"2x", 0},
+               {"1.5", 0},
+               {"x", 0},
+               {"257", 0},
+               {"256", 256},
+               {"99999999999999999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ReadScanSetting(c.text, 256), c.value) << c.text;
+  setenv("QUORIN_THREADS", "0", 1);
+  setenv("QUORIN_CHUNK_BYTES", "lots", 1);
+  ScanSettings unset = ScanSettingsFromEnvironment();
+  EXPECT_EQ(unset.threads, 0u);
+  EXPECT_EQ(unset.chunkBytes, 0u);
+  setenv("QUORIN_THREADS", "3", 1);
+  setenv("QUORIN_CHUNK_BYTES", "4096", 1);
+  ScanSettings set = ScanSettingsFromEnvironment();
+  EXPECT_EQ(set.threads, 3u);
+  EXPECT_EQ(set.chunkBytes, 4096u);
+  unsetenv("QUORIN_THREADS");
+  unsetenv("QUORIN_CHUNK_BYTES");
+}
+
+// Without knobs small files stay on one thread and big ones use the cores up
+// to the cap; a knob set bypasses the threshold and the cap.
+TEST(PlanScan, ThresholdsAndKnobs) {
+  constexpr uint64_t MiB = 1 << 20;
+  const struct {
+    const char* name;
+    ScanSettings settings;
+    uint64_t size;
+    unsigned cores;
+    unsigned threads;
+    uint64_t chunkBytes;
+  } cases[] = {
+      {"small file, defaults", {}, 1 * MiB, 15, 1, 1 * MiB},
+      {"big file, defaults", {}, 200 * MiB, 15, 15, 3495254},
+      {"big file, more cores than pay", {}, 200 * MiB, 64, kDefaultScanThreadCap, 3495254},
+      {"big file, two cores", {}, 200 * MiB, 2, 2, 16 * MiB},
+      {"huge file, chunks stay bounded", {}, 8000 * MiB, 8, 8, 16 * MiB},
+      {"small file, threads set", {8, 0}, 4096, 15, 8, 128},
+      {"small file, chunk set", {0, 100}, 4096, 15, 15, 100},
+      {"threads over the cores", {40, 10}, 4096, 2, 40, 10},
+      {"no more threads than chunks", {8, 2000}, 4096, 15, 3, 2000},
+      {"one thread set", {1, 0}, 200 * MiB, 15, 1, 16 * MiB},
+      {"empty file", {8, 16}, 0, 15, 1, 16},
+  };
+  for (const auto& c : cases) {
+    ScanPlan plan = PlanScan(c.settings, c.size, c.cores);
+    EXPECT_EQ(plan.threads, c.threads) << c.name;
+    EXPECT_EQ(plan.chunkBytes, c.chunkBytes) << c.name;
+    EXPECT_EQ(plan.chunks, c.size == 0 ? 1 : (c.size + c.chunkBytes - 1) / c.chunkBytes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorin

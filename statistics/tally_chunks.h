@@ -1,0 +1,50 @@
+// The tallies of a run of lines taken on its own, for the parallel scan, and
+// their merge in file order. A chunk cannot know whether a call came in open
+// from the lines before it: it keeps its first Logoff or CarrierLost line
+// with " @ " before any logon line, and the merge closes the call with it
+// only when one was open. Everything else a chunk counts as the whole run
+// would; the merge carries the open call, the first and last stamps and the
+// order of the unknown lines across chunk ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tallies.h"
+
+namespace quorin {
+
+struct ChunkTallies {
+  CallerTallies tallies;      // the chunk's lines, from no call open
+  bool sawLogon = false;      // any logon line: a call from before ends there at the latest
+  bool leadingClose = false;  // a closing line came before any logon line
+  Text leadingLogoffTime;
+  int64_t leadingMessaging = 0;           // its messaging time (ten-millionths); 0 for none
+  std::vector<std::string> unknownLines;  // for KV_UNK.LST, in order
+  int64_t linesRead = 0;
+  uint64_t bytesRead = 0;  // each line's kept length plus 2
+};
+
+// A line before the chunk's first logon line that may close a call from
+// before: true when it was kept so (the rest of the lines go to the usual
+// tally).
+bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line);
+
+// One line of a chunk. Inline: it runs for every line of the log.
+inline void TallyChunkLine(ChunkTallies& chunk, std::string_view line) {
+  ++chunk.linesRead;
+  chunk.bytesRead += line.size() + 2;
+  if (line.empty()) return;
+  if (!chunk.sawLogon && TakeLeadingLine(chunk, line)) return;
+  if (TallyCallerLine(chunk.tallies, line) == CallerLineKind::Unknown)
+    chunk.unknownLines.emplace_back(line);
+}
+
+// Adds the chunk that follows the lines already in total, as if its lines
+// had been tallied into total one by one (the unknown lines are the
+// caller's to write).
+void MergeChunkTallies(CallerTallies& total, const ChunkTallies& chunk);
+
+}  // namespace quorin
