@@ -10,6 +10,17 @@ constexpr Wide kSecondsPerWeek = 7 * kSecondsPerDayWide;
 
 }  // namespace
 
+double ValueOf(Quotient value) {
+  if (value.denominator == 0) return 0;
+  return static_cast<double>(value.numerator) / static_cast<double>(value.denominator);
+}
+
+ShownSpeed ShownSpeedCount(const CallerTallies& t, int speedClass) {
+  Count count = t.speedCount[speedClass];
+  if (speedClass <= Bps4800to7200 && count < 0) return {-count, true};
+  return {count, false};
+}
+
 Count ShownCallers(const CallerTallies& t) {
   return t.totalCallers == 0 ? 1 : t.totalCallers;
 }
@@ -62,6 +73,18 @@ Quotient SpanWeeks(const CallerTallies& t) {
 
 Quotient TableShare(Count seconds, Count spanSeconds, int entries) {
   return {Wide(seconds) * entries, spanSeconds};
+}
+
+Quotient RemarkShare(const CallerTallies& t, int64_t linesRead) {
+  return {t.remarks, linesRead};
+}
+
+Wide GraphValue(const CallerTallies& t) {
+  return Rounded(Times(Utilisation(t), 1000));
+}
+
+Quotient MessagingMinutes(const CallerTallies& t) {
+  return {t.messagingMinutes, kMessagingUnitsPerMinute};
 }
 
 }  // namespace quorin

@@ -9,6 +9,30 @@
 
 namespace quorin {
 
+// The names of the speed classes, protocols and weekdays as the report shows
+// them, in report order.
+constexpr const char* kSpeedClassNames[kSpeedClassCount] = {
+    "300 BPS", "1200 BPS", "2400 BPS", "4800-7200 BPS", "9600 BPS", "12000 BPS", "14400 BPS+"};
+constexpr const char* kProtocolNames[kProtocolCount] = {
+    "1K Xmodem", "ASCII",    "Batch (True) Ymodem",
+    "CRC",       "Ymodem-G", "HS/Link",
+    "Jmodem",    "Kermit",   "MPT",
+    "Xmodem",    "Ymodem",   "Zmodem"};
+constexpr const char* kDayNames[kWeekdays] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The value as a floating-point number (0 for a quotient without a value),
+// for the forms of the report that carry numbers unrounded.
+double ValueOf(Quotient value);
+
+// A speed class as the summary page shows it: one of the four classes that
+// take rejections, when its count ended negative, is "Rejected" with the
+// count made positive.
+struct ShownSpeed {
+  Count count;
+  bool rejected;
+};
+ShownSpeed ShownSpeedCount(const CallerTallies& t, int speedClass);
+
 // totalCallers, or 1 when it is 0.
 Count ShownCallers(const CallerTallies& t);
 // The count as a share of the callers shown.
@@ -31,5 +55,11 @@ Quotient SpanWeeks(const CallerTallies& t);
 // An entry of the hour or day table against an even spread of the period
 // over the entries.
 Quotient TableShare(Count seconds, Count spanSeconds, int entries);
+// The remark lines among the lines read.
+Quotient RemarkShare(const CallerTallies& t, int64_t linesRead);
+// The utilisation in tenths of a percent, as STATGRAF.DAT keeps it.
+Wide GraphValue(const CallerTallies& t);
+// The messaging minutes summed over the log.
+Quotient MessagingMinutes(const CallerTallies& t);
 
 }  // namespace quorin

@@ -8,18 +8,21 @@
 
 namespace {
 
-constexpr quorin::ProgramInfo kKeldrova{
-    quorin::kProgramName, quorin::kKeldrovaUsage, {}, quorin::ReportToStandardOutput};
+constexpr quorin::ProgramInfo kKeldrova{quorin::kProgramName, quorin::kKeldrovaUsage,
+                                        quorin::kKeldrovaOptions, quorin::DataOnStandardOutput};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart(kKeldrova, argc, argv);
   static quorin::KeldrovaRun run;
+  // The web files' names as typed, before the frame converts them.
+  quorin::TakeWebFileNames(run.web, argc, argv);
+  quorin::FrameStart(kKeldrova, argc, argv);
   quorin::StartRun(run);
   quorin::ScanCallerLog(run);
   quorin::FinishTallies(run.tallies);
   quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run), run.logDirectory);
   quorin::DrawClosingSummary(run.tallies, run.linesRead, run.settings);
+  quorin::WriteWebFiles(run);
   quorin::EndRun(run);
 }

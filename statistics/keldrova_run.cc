@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "frame.h"
@@ -11,6 +12,7 @@
 #include "speaker.h"
 #include "system.h"
 #include "tally_chunks.h"
+#include "web_report.h"
 
 namespace quorin {
 
@@ -57,17 +59,49 @@ bool SameHostFile(std::string_view a, std::string_view b) {
          platform::FullPath(a) == platform::FullPath(b);
 }
 
-// Creating the output file truncates it: one that is also one of the run's
-// own files (a typed "keldrova callers") would lose that file, so it is
-// refused before anything is created.
-void RefuseOwnFileAsOutput(KeldrovaRun& run) {
+// A file the run writes, with the name its messages show; a web file's
+// name and its temporary are one output.
+struct Claimed {
+  std::string path;
+  std::string shown;
+  int output;
+};
+
+// Creating an output file truncates it: one that is also one of the run's
+// own files (a typed "keldrova callers") would lose that file, and two
+// outputs of one name would overwrite each other, so such a name is refused
+// before anything is created.
+void RefuseTakenNames(KeldrovaRun& run) {
+  std::vector<Claimed> claimed;
+  if (platform::ParamCount() >= 1 && platform::ParamStr(1) != kStandardOutputArgument) {
+    run.outputName = OutputFileName(platform::ParamStr(1));
+    claimed.push_back({run.outputName, run.outputName, 0});
+  }
+  int output = 1;
+  for (const WebFile* file : {&run.web.html, &run.web.json}) {
+    if (file->name.empty() || file->name == kStandardOutputName) continue;
+    std::string shown = platform::ArgumentToCp437(file->name);
+    claimed.push_back({file->name, shown, output});
+    claimed.push_back({ReplacementName(file->name), shown, output++});
+  }
+  if (claimed.empty()) return;
   ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   const std::string ownFiles[] = {kSettingsFileName, LogPath(run, kCallerLogName),
                                   LogPath(run, kGraphFileName), kUnknownListName};
-  for (const std::string& own : ownFiles) {
-    if (!SameHostFile(run.outputName, own)) continue;
-    FatalStop({"", "I can't use output file \"" + run.outputName + "\"!  It is the same file as " +
-                       own + "."});
+  auto refuse = [](const Claimed& file, const std::string& other) {
+    FatalStop({"", "I can't use output file \"" + file.shown + "\"!  It is the same file as " +
+                       other + "."});
+  };
+  for (size_t i = 0; i < claimed.size(); ++i) {
+    for (const std::string& own : ownFiles) {
+      if (SameHostFile(claimed[i].path, own)) refuse(claimed[i], own);
+    }
+    for (size_t j = i + 1; j < claimed.size(); ++j) {
+      if (claimed[i].output != claimed[j].output &&
+          SameHostFile(claimed[i].path, claimed[j].path)) {
+        refuse(claimed[j], claimed[i].shown);
+      }
+    }
   }
   run.logDirectory.clear();
 }
@@ -81,8 +115,6 @@ void CreateOutputFile(KeldrovaRun& run) {
     run.reportToFile = true;
     return;
   }
-  run.outputName = OutputFileName(platform::ParamStr(1));
-  RefuseOwnFileAsOutput(run);
   if (!OpenTextWriter(run.output, run.outputName, WriteMode::Create)) {
     FatalStop({"", "I can't open output file \"" + run.outputName + "\"!"});
   }
@@ -93,6 +125,10 @@ void CreateOutputFile(KeldrovaRun& run) {
 
 bool ReportToStandardOutput(const CommandLine& line) {
   return !line.arguments.empty() && line.arguments[0] == kStandardOutputArgument;
+}
+
+bool DataOnStandardOutput(const CommandLine& line) {
+  return ReportToStandardOutput(line) || WebFileOnStandardOutput(line);
 }
 
 Text OutputFileName(std::string_view argument) {
@@ -107,7 +143,10 @@ void StartRun(KeldrovaRun& run) {
   SaveCursorShape();
   ShowCursor(false, 0, 0);
   RequireFile(kSettingsFileName, kProgramName);
+  RefuseTakenNames(run);
+  OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
+  run.unattended = run.web.Any() && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
   std::string graphPath = LogPath(run, kGraphFileName);
   if (!FileExists(graphPath)) {
@@ -154,8 +193,19 @@ void ScanCallerLog(KeldrovaRun& run) {
 }
 
 ReportTarget ReportTargetOf(KeldrovaRun& run) {
-  return MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
-                          run.settings.normalBackground);
+  ReportTarget target =
+      MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
+                       run.settings.normalBackground);
+  target.unattended = run.unattended;
+  return target;
+}
+
+void WriteWebFiles(KeldrovaRun& run) {
+  if (!run.web.Any()) return;
+  GraphHistory history = ReadGraphHistory(LogPath(run, kGraphFileName));
+  WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
+  FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
+                 run.web.json.name.empty() ? "" : ReportJson(input));
 }
 
 void EndRun(KeldrovaRun& run) {

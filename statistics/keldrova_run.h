@@ -12,6 +12,7 @@
 #include "tallies.h"
 #include "text.h"
 #include "textfile.h"
+#include "web_files.h"
 
 namespace quorin {
 
@@ -24,6 +25,10 @@ struct KeldrovaRun {
   Text outputName;
   TextWriter output;
   bool reportToFile = false;  // to the output file or standard output
+  WebFiles web;               // --html and --json
+  // With --html or --json and no output file no key is awaited: the run is
+  // unattended, the pages pass without a stop.
+  bool unattended = false;
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
@@ -35,18 +40,22 @@ constexpr std::string_view kStandardOutputArgument = "-";
 // True when the report pages go to standard output, which then carries them
 // alone: the screen is not shown.
 bool ReportToStandardOutput(const CommandLine& line);
+// The same for the report pages, the HTML or the JSON.
+bool DataOnStandardOutput(const CommandLine& line);
 
 // The command-line argument as the output file's name: its last component
 // upper-cased (the directories in front of it keep their spelling, which
 // counts on Linux), at most 64 characters.
 Text OutputFileName(std::string_view argument);
 
-// Cursor, settings, the output file and STATGRAF.DAT, up to the scan.
+// Cursor, settings, the output files and STATGRAF.DAT, up to the scan.
 void StartRun(KeldrovaRun& run);
 // Reads CALLERS once into the tallies; unknown lines go to KV_UNK.LST.
 void ScanCallerLog(KeldrovaRun& run);
 // Where the report pages go.
 ReportTarget ReportTargetOf(KeldrovaRun& run);
+// Writes the HTML and JSON files asked for and puts them in place.
+void WriteWebFiles(KeldrovaRun& run);
 // Closes the output file (with a pause to read the summary), exit code 0.
 [[noreturn]] void EndRun(KeldrovaRun& run);
 

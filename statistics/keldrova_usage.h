@@ -6,8 +6,8 @@
 namespace quorin {
 
 inline constexpr std::string_view kKeldrovaUsage =
-    R"(Usage: keldrova [OUTPUT-FILE]
-       keldrova -
+    R"(Usage: keldrova [--html FILE] [--json FILE] [OUTPUT-FILE]
+       keldrova [--html FILE] [--json FILE] -
 Caller-log statistics of a Quorin host: reads CALLERS once and shows the
 report page by page (a key turns the page, Esc ends), or writes the pages
 into OUTPUT-FILE instead of waiting.
@@ -15,16 +15,20 @@ into OUTPUT-FILE instead of waiting.
   OUTPUT-FILE    receives the report pages (its last component upper-cased,
                  created or truncated)
   -              the report pages on standard output, nothing else there
+  --html FILE    also the report as one HTML page with charts
+  --json FILE    also every count and figure as JSON; for either FILE "-"
+                 is standard output; with either and no OUTPUT-FILE no key
+                 is awaited; each is written as FILE.$$$ and renamed
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options ("keldrova -- --help" writes --HELP)
 
 Reads:  KARDUN.CFG, then CALLERS in the log directory (settings line 28)
 Writes: STATGRAF.DAT in the log directory (a line appended per run),
-        KV_UNK.LST (unknown log lines appended), OUTPUT-FILE
-Exit:   0 done, also after Esc; 1 KARDUN.CFG or CALLERS missing, or the
-        output file refused or not creatable; the system's error number
-        after an input or output error
+        KV_UNK.LST (unknown log lines appended), OUTPUT-FILE, the FILEs
+Exit:   0 done, also after Esc; 1 KARDUN.CFG or CALLERS missing, an
+        output file refused or not creatable, or a usage error; the system's
+        error number after an input or output error
 More:   man keldrova
 )";
 

@@ -67,7 +67,7 @@ ReportTarget MakeReportTarget(TextWriter* file, uint8_t normalForeground,
 void EndPage(const ReportTarget& target, bool hourTable) {
   if (target.file != nullptr) {
     CopyPageToFile(*target.file, hourTable);
-  } else {
+  } else if (!target.unattended) {
     WaitAtPrompt(target);
   }
   platform::ConsoleClearWindow();
@@ -95,7 +95,7 @@ void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
     platform::ConsoleNewLine();
     text = std::to_string(tallies.remarks);
     text += " of these lines, ";
-    text += OneDecimal(Quotient{Wide(100) * tallies.remarks, linesRead});
+    text += OneDecimal(Times(RemarkShare(tallies, linesRead), 100));
     text += "%, are \"\x9D\" remarks which may be deleted.";
     platform::ConsoleWriteLine(text);
     platform::ConsoleNewLine();

@@ -11,8 +11,6 @@ namespace quorin {
 
 namespace {
 
-constexpr const char* kDayNames[kWeekdays] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-
 // The largest of the entries' seconds, the entry whose bar fills the row.
 template <int N>
 Count Largest(const Count (&seconds)[N]) {

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "figures.h"
 #include "format.h"
+#include "graph_history.h"
 #include "report.h"
 #include "report_format.h"
 
@@ -60,12 +61,9 @@ void LeftColumn(const CallerTallies& t) {
   PutAt(kLeftCount, 3, CountField(ShownCallers(t)));
   for (int speed = 0; speed < kSpeedClassCount; ++speed) {
     int row = 4 + speed;
-    Count count = t.speedCount[speed];
-    if (row <= 7 && count < 0) {
-      PutAt(17, row, "Rejected");
-      count = -count;
-    }
-    CallerCountAndShare(t, row, kLeftCount, count);
+    ShownSpeed shown = ShownSpeedCount(t, speed);
+    if (shown.rejected) PutAt(17, row, "Rejected");
+    CallerCountAndShare(t, row, kLeftCount, shown.count);
   }
   CallerCountAndShare(t, 11, kLeftCount, t.ansiCallers);
   CallerCountAndShare(t, 12, kLeftCount, t.errorCorrectedCalls);
@@ -119,9 +117,9 @@ void DrawSummaryPage(const CallerTallies& tallies) {
 }
 
 Text GraphLine(const CallerTallies& tallies) {
-  Text line = FormatToday("mm-dd-yyyy");
-  line += ", ";
-  line += WideText(Rounded(Times(Utilisation(tallies), 1000)));
+  Text line = FormatToday(kGraphDatePicture);
+  line += kGraphSeparator;
+  line += WideText(GraphValue(tallies));
   return line;
 }
 

@@ -250,18 +250,23 @@ void TallyRejectedSpeedLine(CallerTallies& tallies, std::string_view line) {
   if (speedClass >= 0) --tallies.speedCount[speedClass];
 }
 
-void FinishTallies(CallerTallies& tallies) {
+PeriodEnds PeriodOf(const CallerTallies& tallies) {
   Stamp oldest = StampOf(tallies.lastLogonDate, tallies.lastLogoffTime);
   Stamp newest = StampOf(tallies.firstLogonDate, tallies.firstLogonTime);
   if (oldest.day == NoDate) oldest.day = newest.day;
   if (newest.day == NoDate) newest.day = oldest.day;
+  return {{oldest.day, oldest.seconds}, {newest.day, newest.seconds}, oldest.day != NoDate};
+}
+
+void FinishTallies(CallerTallies& tallies) {
+  PeriodEnds period = PeriodOf(tallies);
   tallies.spanSeconds = 0;
-  if (oldest.day != NoDate) {
+  if (period.valid) {
     // The distance of the two stamps in 64-bit seconds: the library's span
     // keeps its days in 16 bits and stops at 32767 days, which two-digit
     // years a century apart exceed.
-    Count a = Count(oldest.day) * kSecondsPerDay + oldest.seconds;
-    Count b = Count(newest.day) * kSecondsPerDay + newest.seconds;
+    Count a = Count(period.oldest.day) * kSecondsPerDay + period.oldest.seconds;
+    Count b = Count(period.newest.day) * kSecondsPerDay + period.newest.seconds;
     tallies.spanSeconds = a > b ? a - b : b - a;
   }
 }

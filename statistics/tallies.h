@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "calendar.h"
 #include "caller_log.h"
 #include "text.h"
 
@@ -181,11 +182,19 @@ inline CallerLineKind TallyCallerLine(CallerTallies& tallies, std::string_view l
   return kind;
 }
 
-// Works out the period from the oldest call (last logon date, last logoff
-// time) to the newest (first logon date and time). A last logoff of
-// "24:00:00" stands for midnight at the end of its day; any other time that
-// does not read counts as midnight at its start. A date that does not read
-// takes the other stamp's date; when neither reads the period is 0.
+// The two ends of the period: the oldest call's logoff (last logon date,
+// last logoff time) and the newest call's logon (first logon date and time).
+// A last logoff of "24:00:00" stands for midnight at the end of its day; any
+// other time that does not read counts as midnight at its start. A date that
+// does not read takes the other stamp's date; when neither reads there is no
+// period (valid false).
+struct PeriodEnds {
+  DateTime oldest, newest;
+  bool valid;
+};
+PeriodEnds PeriodOf(const CallerTallies& tallies);
+
+// Works out the period between the ends of PeriodOf; 0 when there is none.
 void FinishTallies(CallerTallies& tallies);
 
 }  // namespace quorin

@@ -1,0 +1,114 @@
+#include "web_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "frame.h"
+#include "report.h"
+#include "system.h"
+#include "textfile.h"
+
+namespace quorin {
+
+namespace {
+
+WebFile* FilesOf(WebFiles& files, size_t index) {
+  return index == 0 ? &files.html : &files.json;
+}
+
+void RemoveTemporaries(void* context) {
+  WebFiles& files = *static_cast<WebFiles*>(context);
+  DiscardTextWriter(files.html.writer);
+  DiscardTextWriter(files.json.writer);
+}
+
+// The name in a stop's message, which is code page 437 like the screen.
+std::string Shown(const std::string& name) {
+  return platform::ArgumentToCp437(name);
+}
+
+[[noreturn]] void CannotOpen(const WebFile& file) {
+  FatalStop({"", "I can't open output file \"" + Shown(file.name) + "\"!"});
+}
+
+void Open(WebFile& file) {
+  if (file.name.empty() || file.name == kStandardOutputName) return;
+  struct stat existing;
+  bool exists = stat(platform::HostPath(file.name).c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) CannotOpen(file);
+  // A device or a pipe cannot be replaced; it is written in place.
+  WriteMode mode = exists && !S_ISREG(existing.st_mode) ? WriteMode::Create : WriteMode::Replace;
+  if (!OpenTextWriter(file.writer, file.name, mode)) CannotOpen(file);
+}
+
+// Writes the text and closes the file (a replacement's temporary stays for
+// PutInPlace).
+void Write(WebFile& file, std::string_view text) {
+  if (file.name.empty()) return;
+  if (file.name == kStandardOutputName) {
+    if (!WriteAll(STDOUT_FILENO, text.data(), text.size())) {
+      IoErrorStop("writing", "standard output", errno);
+    }
+    return;
+  }
+  WriteText(file.writer, text);
+  if (file.writer.target.empty()) {
+    CloseTextWriter(file.writer);
+  } else if (!FinishTextReplacement(file.writer)) {
+    IoErrorStop("writing", file.writer.path, errno);
+  }
+}
+
+void PutInPlace(WebFile& file) {
+  if (file.writer.target.empty()) return;
+  std::string names = file.writer.path + " to " + file.writer.target;
+  if (!CommitTextReplacement(file.writer)) IoErrorStop("renaming", names, errno);
+}
+
+}  // namespace
+
+void TakeWebFileNames(WebFiles& files, int argc, char** argv) {
+  std::vector<std::string> given;
+  for (int i = 1; i < argc; ++i) given.emplace_back(argv[i]);
+  CommandLine line = ParseCommandLine(given, kKeldrovaOptions);
+  if (line.request != CommandLineRequest::Run) return;
+  int onStandardOutput = !line.arguments.empty() && line.arguments[0] == kStandardOutputName;
+  for (size_t i = 0; i < std::size(kKeldrovaOptions); ++i) {
+    FilesOf(files, i)->name = line.options[i].value;
+    onStandardOutput += line.options[i].value == kStandardOutputName;
+  }
+  if (onStandardOutput > 1) {
+    std::string text = UsageErrorText(
+        kProgramName, "standard output (\"-\") can take only one of the report, --html and --json");
+    WriteAll(STDERR_FILENO, (text + "\n").data(), text.size() + 1);
+    std::exit(1);
+  }
+}
+
+bool WebFileOnStandardOutput(const CommandLine& line) {
+  for (const OptionValue& option : line.options) {
+    if (option.value == kStandardOutputName) return true;
+  }
+  return false;
+}
+
+void OpenWebFiles(WebFiles& files) {
+  SetStopCleanup(RemoveTemporaries, &files);
+  Open(files.html);
+  Open(files.json);
+}
+
+void FinishWebFiles(WebFiles& files, std::string_view html, std::string_view json) {
+  // Both are complete before either replaces its old file.
+  Write(files.html, html);
+  Write(files.json, json);
+  PutInPlace(files.html);
+  PutInPlace(files.json);
+  SetStopCleanup(nullptr, nullptr);
+}
+
+}  // namespace quorin
