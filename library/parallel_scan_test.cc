@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_fixture.h"
@@ -200,10 +202,20 @@ TEST(ParallelScan, AMergeEndsTheScan) {
   }
 }
 
+// The process's open descriptors other than pipes: the sanitizers' runtime
+// opens and closes short-lived pipes on any thread to probe memory, which
+// says nothing about what the scan opens.
 int OpenDescriptors() {
   int count = 0;
   DIR* fds = opendir("/proc/self/fd");
-  while (readdir(fds) != nullptr) ++count;
+  while (dirent* entry = readdir(fds)) {
+    char target[64] = {};
+    std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    // One that is gone by now (a probe's pipe just closed) is not held.
+    if (readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    if (std::string_view(target).starts_with("pipe:")) continue;
+    ++count;
+  }
   closedir(fds);
   return count;
 }
