@@ -23,7 +23,7 @@ bool OneOf(std::string_view argument, std::span<const std::string_view> names) {
 
 // The declared option the argument names, alone or with "=value"; -1 when
 // none. attached tells which form it was.
-int DeclaredOption(std::string_view argument, std::span<const OptionSpec> declared,
+int DeclaredOption(std::string_view argument, std::span<const ProgramOption> declared,
                    bool& attached) {
   for (size_t i = 0; i < declared.size(); ++i) {
     std::string_view name = declared[i].name;
@@ -42,7 +42,7 @@ int DeclaredOption(std::string_view argument, std::span<const OptionSpec> declar
 
 // An argument that is itself an option cannot be an option's value: with
 // "--html --help" the user meant the help, not a file named "--help".
-bool IsOption(std::string_view argument, std::span<const OptionSpec> declared) {
+bool IsOption(std::string_view argument, std::span<const ProgramOption> declared) {
   bool attached = false;
   return argument == kEndOfOptions || OneOf(argument, kHelpOptions) ||
          OneOf(argument, kVersionOptions) || DeclaredOption(argument, declared, attached) >= 0;
@@ -58,7 +58,7 @@ CommandLine UsageError(std::string error) {
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string> arguments,
-                             std::span<const OptionSpec> declared) {
+                             std::span<const ProgramOption> declared) {
   CommandLine line;
   line.options.resize(declared.size());
   size_t i = 0;
@@ -82,12 +82,12 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
       line.arguments.push_back(argument);
       continue;
     }
-    const OptionSpec& spec = declared[static_cast<size_t>(option)];
+    const ProgramOption& own = declared[static_cast<size_t>(option)];
     OptionValue& value = line.options[static_cast<size_t>(option)];
-    const std::string name(spec.name);
+    const std::string name(own.name);
     if (value.given) return UsageError("option " + name + " is given twice");
     value.given = true;
-    if (!spec.takesValue) {
+    if (!own.takesValue) {
       if (attached) return UsageError("option " + name + " takes no value");
       continue;
     }

@@ -16,7 +16,7 @@ namespace quorin {
 
 // An option of the program's own. One that takes a value is given as
 // "--name VALUE" or "--name=VALUE"; one that does not stands alone.
-struct OptionSpec {
+struct ProgramOption {
   std::string_view name;
   bool takesValue;
 };
@@ -32,7 +32,7 @@ enum class CommandLineRequest { Run, Help, Version, UsageError };
 struct CommandLine {
   CommandLineRequest request = CommandLineRequest::Run;
   std::vector<std::string> arguments;  // the program's own, in order
-  std::vector<OptionValue> options;    // one for each OptionSpec, in its order
+  std::vector<OptionValue> options;    // one for each ProgramOption, in its order
   std::string error;                   // for UsageError: what is wrong
 };
 
@@ -42,13 +42,13 @@ struct CommandLine {
 // declared option without its value, with an option as its value, with a
 // value it does not take, or given twice).
 CommandLine ParseCommandLine(std::span<const std::string> arguments,
-                             std::span<const OptionSpec> declared = {});
+                             std::span<const ProgramOption> declared = {});
 
 // What a program tells the frame about itself.
 struct ProgramInfo {
   std::string_view name;   // "KELDROVA": the title bar's and the stops' name
   std::string_view usage;  // the --help text, every line ended with "\n"
-  std::span<const OptionSpec> options = {};
+  std::span<const ProgramOption> options = {};
   // True when the run's standard output carries the program's own data (a
   // report written to "-"): the screen then keeps off it.
   bool (*dataOnStandardOutput)(const CommandLine& line) = nullptr;

@@ -9,8 +9,8 @@ namespace {
 
 using quorin::CommandLine;
 using quorin::CommandLineRequest;
-using quorin::OptionSpec;
 using quorin::ParseCommandLine;
+using quorin::ProgramOption;
 
 using Args = std::vector<std::string>;
 
@@ -57,7 +57,7 @@ TEST(ParseCommandLine, SharedOptionsAndTheProgramsOwnArguments) {
   }
 }
 
-constexpr OptionSpec kDeclared[] = {{"--html", true}, {"--json", true}, {"--quiet", false}};
+constexpr ProgramOption kDeclared[] = {{"--html", true}, {"--json", true}, {"--quiet", false}};
 
 TEST(ParseCommandLine, DeclaredOptionsHandBackTheirValues) {
   struct Row {

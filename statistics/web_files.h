@@ -14,7 +14,7 @@
 namespace quorin {
 
 // KELDROVA's own options, each with a file name; "-" is standard output.
-constexpr OptionSpec kKeldrovaOptions[] = {{"--html", true}, {"--json", true}};
+constexpr ProgramOption kKeldrovaOptions[] = {{"--html", true}, {"--json", true}};
 constexpr int kHtmlOption = 0, kJsonOption = 1;
 constexpr std::string_view kStandardOutputName = "-";
 

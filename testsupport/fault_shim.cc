@@ -75,18 +75,19 @@ struct Hold {
 Hold& TheHold() {
   static Hold hold = [] {
     Hold h;
-    const char* spec = getenv("QUORIN_FAULT_HOLD");
-    if (!spec || !*spec) return h;
-    const char* colon = strchr(spec, ':');
+    const char* setting = getenv("QUORIN_FAULT_HOLD");
+    if (!setting || !*setting) return h;
+    const char* colon = strchr(setting, ':');
     if (!colon) return h;
-    size_t callLength = static_cast<size_t>(colon - spec);
+    size_t callLength = static_cast<size_t>(colon - setting);
     const struct {
       const char* word;
       HoldCall call;
     } calls[] = {
         {"rename", kHoldRename}, {"copy", kHoldCopy}, {"write", kHoldWrite}, {"close", kHoldClose}};
     for (const auto& c : calls) {
-      if (strlen(c.word) == callLength && strncmp(spec, c.word, callLength) == 0) h.call = c.call;
+      if (strlen(c.word) == callLength && strncmp(setting, c.word, callLength) == 0)
+        h.call = c.call;
     }
     snprintf(h.name, sizeof h.name, "%s", colon + 1);
     if (char* count = strchr(h.name, ':')) {

@@ -21,7 +21,7 @@ bool StopAtTitle(int lineNumber, const quorin::Text& line, void* context) {
 }
 
 // An option of its own that takes a value, shown by the mode "value".
-constexpr quorin::OptionSpec kOptions[] = {{"--with", true}};
+constexpr quorin::ProgramOption kOptions[] = {{"--with", true}};
 constexpr quorin::ProgramInfo kProgram{"KELDROVA", "Usage: library_frame_stops MODE [ARGUMENTS]\n",
                                        kOptions};
 
