@@ -1,5 +1,6 @@
 // MOSSGARD run in a scratch host directory, as a sysop's cron would run it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,41 @@ TEST(Mossgard, FailedRebuildLosesNothingAndTheNextRunCompletes) {
   ASSERT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(ReadFile(dir / "CALLERS.BAK"), CrLf(kLog));
   EXPECT_EQ(ReadFile(dir / "CALLERS"), CrLf({kLog[0], kLog[1], kLog[3], kLog[4], kLog[5]}));
+}
+
+// A run that ended while it waited for a late writer left the old log under
+// CALLERS.$$$: the backup's bytes and the lines a node wrote after the copy.
+// The next run adds those not yet in the log before it rebuilds; a cut
+// rebuild under that name is dropped as before.
+TEST(Mossgard, LinesLeftInTheOldLogAreTakenInByTheNextRun) {
+  const std::vector<std::string> pruned = {kLog[0], kLog[1], kLog[3], kLog[4],
+                                           kLog[5], kLog[6], kLog[8]};
+  const std::string late =
+      CrLf({Logon("07-01-92", "09:00:00"), "  \x9D a late remark", "  \xE4 Logoff @ 09:05:00"});
+  const struct {
+    const char* name;
+    std::string log, leftOver;
+  } cases[] = {
+      {"none taken in yet", CrLf(pruned), CrLf(kLog) + late},
+      {"a part taken in", CrLf(pruned) + late.substr(0, late.find('\n') + 1), CrLf(kLog) + late},
+      {"all taken in", CrLf(pruned) + late, CrLf(kLog) + late},
+      {"a cut rebuild", CrLf(pruned) + late, CrLf({kLog[0], kLog[1]})},
+  };
+  const std::string expected =
+      CrLf(pruned) + CrLf({Logon("07-01-92", "09:00:00"), "  \xE4 Logoff @ 09:05:00"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile(dir / "KARDUN.CFG", Settings("", 0));
+    WriteFile(dir / "CALLERS", c.log);
+    WriteFile(dir / "CALLERS.BAK", CrLf(kLog));
+    WriteFile(dir / "CALLERS.$$$", c.leftOver);
+    RunResult r = Mossgard(dir, {});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "CALLERS"), expected);
+    EXPECT_EQ(ReadFile(dir / "CALLERS.BAK"), CrLf(pruned) + late);
+    EXPECT_NE(access((dir / "CALLERS.$$$").c_str(), F_OK), 0);
+  }
 }
 
 TEST(Mossgard, RebuiltLogKeepsItsMode) {

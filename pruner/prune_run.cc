@@ -219,6 +219,95 @@ void TakeInLateLines(const PruneJob& job, WatchedLog& watched) {
   }
 }
 
+// Reads exactly size bytes at offset into out; false at a read error.
+bool ReadAt(int fd, off_t offset, size_t size, std::string& out) {
+  out.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(fd, out.data() + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// True when the file at fd begins with the whole of the file at other.
+bool BeginsWith(int fd, int other, off_t otherSize, const PruneJob& job, const Text& name) {
+  constexpr size_t kBlock = 1u << 16;
+  std::string mine, theirs;
+  for (off_t at = 0; at < otherSize; at += kBlock) {
+    const size_t size = static_cast<size_t>(std::min<off_t>(kBlock, otherSize - at));
+    if (!ReadAt(fd, at, size, mine)) IoErrorStop("reading", name, errno);
+    if (!ReadAt(other, at, size, theirs)) IoErrorStop("reading", job.backup, errno);
+    if (mine != theirs) return false;
+  }
+  return true;
+}
+
+// How much of the late lines already stands at the log's end: the longest
+// start of them, ending at a line end or where they end, that the log ends
+// with. Late lines of more than a few MB are taken as not begun.
+size_t LateLinesTakenIn(const PruneJob& job, const std::string& late) {
+  constexpr size_t kSearched = 4u << 20;
+  if (late.size() > kSearched) return 0;
+  int log = open(platform::HostPath(job.log).c_str(), O_RDONLY | O_CLOEXEC);
+  if (log < 0) IoErrorStop("opening", job.log, errno);
+  struct stat info;
+  if (fstat(log, &info) != 0) IoErrorStop("reading", job.log, errno);
+  const size_t tailSize = static_cast<size_t>(std::min<off_t>(info.st_size, late.size()));
+  std::string tail;
+  if (!ReadAt(log, info.st_size - static_cast<off_t>(tailSize), tailSize, tail)) {
+    IoErrorStop("reading", job.log, errno);
+  }
+  close(log);
+  for (size_t k = tailSize; k > 0; --k) {
+    const bool lineEnd = k == late.size() || late[k - 1] == '\r' || late[k - 1] == '\n';
+    if (lineEnd && tail.compare(tailSize - k, k, late, 0, k) == 0) return k;
+  }
+  return 0;
+}
+
+// A run that ended after the exchange while it waited for a late writer
+// (killed, or the machine went down) leaves the old log under the rebuild's
+// name: the backup's bytes, then the lines nodes added after the copy, some
+// of which may already stand at the log's end. The rest goes onto the log
+// before this run does anything, since its rebuild would take that name. A
+// rebuild cut short is never taken for the old log: it does not begin with
+// all of the backup's bytes and go on past them.
+void TakeInLeftOverLog(const PruneJob& job) {
+  const Text oldName = RebuildName(job.log);
+  int old = open(platform::HostPath(oldName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (old < 0) return;
+  int backup = open(platform::HostPath(job.backup).c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat oldInfo, backupInfo;
+  const bool leftOver = backup >= 0 && fstat(old, &oldInfo) == 0 &&
+                        fstat(backup, &backupInfo) == 0 && S_ISREG(oldInfo.st_mode) &&
+                        S_ISREG(backupInfo.st_mode) && oldInfo.st_size > backupInfo.st_size &&
+                        BeginsWith(old, backup, backupInfo.st_size, job, oldName);
+  if (backup >= 0) close(backup);
+  if (!leftOver) {
+    close(old);
+    return;
+  }
+  // A node that still writes into the old log would add lines after these.
+  if (platform::WritersOf(oldName) == platform::Writers::Some) BusyFileStop(oldName);
+  std::string late;
+  if (!ReadAt(old, backupInfo.st_size, static_cast<size_t>(oldInfo.st_size - backupInfo.st_size),
+              late)) {
+    IoErrorStop("reading", oldName, errno);
+  }
+  close(old);
+  const size_t taken = LateLinesTakenIn(job, late);
+  int log = open(platform::HostPath(job.log).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (log < 0) IoErrorStop("opening", job.log, errno);
+  if (!WriteAll(log, late.data() + taken, late.size() - taken)) {
+    IoErrorStop("writing", job.log, errno);
+  }
+  if (close(log) != 0) IoErrorStop("closing", job.log, errno);
+  platform::DeleteFile(oldName);
+}
+
 // Puts the rebuild in the log's place. With a lease the names are exchanged
 // and late lines taken in; without one the rebuild is renamed over the log.
 void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary) {
@@ -350,6 +439,7 @@ void PruneLog(const PruneJob& job) {
     return;
   }
   platform::ConsoleWrite("Backing " + job.log + " ...");
+  TakeInLeftOverLog(job);
   // Decided before anything changes: a log held open for writing stops the
   // run here, and a backup held so is left by the delete and stops the copy.
   WatchedLog watched;
