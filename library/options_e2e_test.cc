@@ -178,11 +178,13 @@ TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
     ASSERT_EQ(run.exitCode, 0);
     std::string man = ManText(program.name);
     std::set<std::string> named = OptionsNamed(run.out);
-    for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V"}) {
+    for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V", "--"}) {
       EXPECT_EQ(named.count(shared), 1u) << program.name << " usage lacks " << shared;
     }
+    // Whole words, so that "--help" does not pass for "-h".
+    const std::set<std::string> inManual = OptionsNamed(man);
     for (const std::string& name : named) {
-      EXPECT_NE(man.find(name), std::string::npos) << "man/" << program.name << ".1 lacks " << name;
+      EXPECT_EQ(inManual.count(name), 1u) << "man/" << program.name << ".1 lacks " << name;
     }
     ExpectQuotedPatterns(man, std::string("man/") + program.name + ".1");
   }

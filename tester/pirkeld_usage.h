@@ -13,6 +13,7 @@ PIRKELD takes no arguments.
 
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
+  --             ends the options
 
 Reads:  KARDUN.CFG, the listing (settings line 145, DIR when empty)
 Writes: the listing's name + .ERR, deleted again when nothing was found
