@@ -1,6 +1,8 @@
 // TOLVENA, the upload merger: merges UPLOAD.DIR into the file listing, has it
 // sorted and compressed by the outside programs and refreshes the listing's
 // date line, its own entry and the archive's entry.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -16,6 +18,7 @@
 #include "progress.h"
 #include "settings.h"
 #include "system.h"
+#include "textfile.h"
 #include "tolvena_usage.h"
 #include "update.h"
 
@@ -203,10 +206,29 @@ void CheckBeforeChanges(Run& run) {
   }
 }
 
-// The uploads get their name back, unless a node has begun a new upload
-// listing meanwhile, which is never replaced.
+// The uploads get their name back. A new upload listing that a node has
+// begun meanwhile is never replaced: the entries taken are added to it once
+// no node writes it, since the next run deletes UPLOAD.BAK before it takes
+// the new one. Should a node write it all the while, they stay in
+// UPLOAD.BAK.
 void GiveUploadsBack() {
-  platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName);
+  if (platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName) != EEXIST) {
+    return;
+  }
+  constexpr int kPollMs = 10;
+  for (int waited = 0; platform::WritersOf(quorin::kUploadListingName) == platform::Writers::Some;
+       waited += kPollMs) {
+    if (waited >= kWriterWaitMs) return;
+    usleep(kPollMs * 1000);
+  }
+  const std::vector<Text> entries = quorin::ReadUploadLines(kUploadBackupName);
+  quorin::TextWriter uploads;
+  if (!quorin::OpenTextWriter(uploads, quorin::kUploadListingName,
+                              quorin::WriteMode::AppendExisting)) {
+    return;
+  }
+  for (const Text& line : entries) quorin::WriteTextLine(uploads, line);
+  if (quorin::TryCloseTextWriter(uploads)) platform::DeleteFile(kUploadBackupName);
 }
 
 // A node that opened a file just as the run took it still writes into it

@@ -257,9 +257,18 @@ TEST(TolvenaNodes, ANameGivenBackNeverReplacesANewUploadListing) {
 
   EXPECT_EQ(run.exitCode, EISDIR) << run.out << run.err;
   ExpectReport(run, "Error 21 renaming DIR to DIR.BAK: Is a directory");
-  EXPECT_EQ(ReadFile(host.Path("UPLOAD.DIR")), CrLf(kLateEntry));
-  EXPECT_EQ(ReadFile(host.Path("UPLOAD.BAK")), CrLf(kUploads));
+  // The entries taken go into the new upload listing, after the node's.
+  std::vector<std::string> uploads = kLateEntry;
+  uploads.insert(uploads.end(), kUploads.begin(), kUploads.end());
+  EXPECT_EQ(ReadFile(host.Path("UPLOAD.DIR")), CrLf(uploads));
+  EXPECT_FALSE(std::filesystem::exists(host.Path("UPLOAD.BAK")));
   EXPECT_EQ(ReadFile(host.Path("DIR")), CrLf(kOldListing));
+
+  // The next run, which deletes UPLOAD.BAK first, merges every one of them.
+  std::filesystem::remove(host.Path("DIR.BAK"));
+  RunResult next = host.Run();
+  ASSERT_EQ(next.exitCode, 0) << next.out << next.err;
+  EXPECT_EQ(ReadFile(host.Path("UPLOAD.BAK")), CrLf(uploads));
 }
 
 }  // namespace
