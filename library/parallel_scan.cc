@@ -273,6 +273,12 @@ ScanPlan PlanScan(const ScanSettings& settings, uint64_t size, unsigned cores) {
   return plan;
 }
 
+void CapChunkBytes(ScanPlan& plan, const ScanSettings& settings, uint64_t maxChunkBytes) {
+  if (settings.chunkBytes > 0 || plan.chunkBytes <= maxChunkBytes || maxChunkBytes == 0) return;
+  plan.chunkBytes = maxChunkBytes;
+  plan.chunks = plan.size == 0 ? 1 : (plan.size - 1) / plan.chunkBytes + 1;
+}
+
 size_t ScanSlots(const ScanPlan& plan) {
   return plan.threads <= 1 ? 1 : static_cast<size_t>(plan.threads) * kSlotsPerThread;
 }

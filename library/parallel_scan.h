@@ -69,6 +69,11 @@ struct ScanPlan {
 };
 // The plan for a file of size bytes with cores usable cores.
 ScanPlan PlanScan(const ScanSettings& settings, uint64_t size, unsigned cores);
+// Keeps a default chunk at most maxChunkBytes, for a program whose chunk
+// results grow with the chunk's bytes (kept text, warnings), so that the
+// chunks waiting for their merge hold a bounded amount. A chunk size set
+// explicitly stays.
+void CapChunkBytes(ScanPlan& plan, const ScanSettings& settings, uint64_t maxChunkBytes);
 // The cores this process may run on (its affinity), at least 1.
 unsigned UsableCores();
 

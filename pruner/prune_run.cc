@@ -406,10 +406,7 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
     }
     return counts;
   }
-  if (settings.chunkBytes == 0 && plan.chunkBytes > kPruneChunkBytes) {
-    plan.chunkBytes = kPruneChunkBytes;
-    plan.chunks = (plan.size - 1) / plan.chunkBytes + 1;
-  }
+  CapChunkBytes(plan, settings, kPruneChunkBytes);
   // Room for a chunk's lines at once; lines that end in a CR alone grow by
   // their LF.
   const size_t reserve = static_cast<size_t>(std::min<uint64_t>(plan.chunkBytes, kPruneChunkBytes));

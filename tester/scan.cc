@@ -17,6 +17,9 @@ namespace {
 // The bar is redrawn only every this many lines.
 constexpr uint32_t kProgressEvery = 100;
 constexpr int kScanRow = 7;
+// A chunk's warning blocks wait for its merge and can be many times its
+// bytes (a listing of faulty lines), so chunks are kept small.
+constexpr uint64_t kListingChunkBytes = 128u << 10;
 
 }  // namespace
 
@@ -80,7 +83,9 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
 
   ListingChunk chunk;
-  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), listingSize, UsableCores());
+  const ScanSettings knobs = ScanSettingsFromEnvironment();
+  ScanPlan plan = PlanScan(knobs, listingSize, UsableCores());
+  CapChunkBytes(plan, knobs, kListingChunkBytes);
   if (plan.threads <= 1) {
     // Line by line: each line a chunk of its own, merged at once. The
     // header lines count as read but are not checked again; a waiting key
