@@ -239,7 +239,8 @@ void BusyFileStop(std::string_view path) {
 }
 
 void CopyFileOver(std::string_view source, std::string_view target) {
-  int in = open(platform::HostPath(source).c_str(), O_RDONLY | O_CLOEXEC);
+  int in = platform::OpenWithoutWaiting(source);
+  if (in < 0 && errno == EWOULDBLOCK) BusyFileStop(source);
   if (in < 0) IoErrorStop("opening", source, errno);
   platform::ReadLease lease;
   if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {

@@ -132,6 +132,15 @@ void ReleaseReadLease(ReadLease& lease) {
   lease.slot = -1;
 }
 
+int OpenWithoutWaiting(std::string_view path) {
+  int fd = open(HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Reads of a regular file never wait anyway; the flag only served the open.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
 Writers WritersOf(std::string_view path) {
   int fd = open(HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {

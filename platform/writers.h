@@ -50,6 +50,11 @@ void ReleaseReadLease(ReadLease& lease);
 // when the file cannot be opened for reading.
 Writers WritersOf(std::string_view path);
 
+// Opens a file read-only, to be read and leased, without waiting for a lease
+// another program holds on it: that open fails at once with EWOULDBLOCK, as
+// the file is in use. -1 with errno set on failure.
+int OpenWithoutWaiting(std::string_view path);
+
 // Blocks the lease signal in the calling thread. Every worker thread calls it
 // first, so the signal reaches the thread that acts on the flag and never
 // interrupts a worker's calls.

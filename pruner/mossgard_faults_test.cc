@@ -362,19 +362,23 @@ struct HeldCase {
   int flags;
   std::map<std::string, std::string> shim;
   int exitCode;
+  int lease;  // a lease the holder takes as well, -1 for none
 };
 
 const HeldCase kHeldCases[] = {
-    {"log written", "CALLERS", O_WRONLY | O_APPEND, {}, 2},
-    {"backup written", "CALLERS.BAK", O_WRONLY, {}, 2},
-    {"log read", "CALLERS", O_RDONLY, {}, 0},
-    {"backup read", "CALLERS.BAK", O_RDONLY, {}, 0},
-    {"log written, lease call fails", "CALLERS", O_WRONLY, {{"QUORIN_FAULT_LEASE", "37"}}, 0},
+    {"log written", "CALLERS", O_WRONLY | O_APPEND, {}, 2, -1},
+    {"backup written", "CALLERS.BAK", O_WRONLY, {}, 2, -1},
+    {"log read", "CALLERS", O_RDONLY, {}, 0, -1},
+    {"backup read", "CALLERS.BAK", O_RDONLY, {}, 0, -1},
+    // Another program's write lease: the run's open must not wait for it.
+    {"log under a write lease", "CALLERS", O_RDONLY, {}, 2, F_WRLCK},
+    {"log written, lease call fails", "CALLERS", O_WRONLY, {{"QUORIN_FAULT_LEASE", "37"}}, 0, -1},
     {"backup written, network file system",
      "CALLERS.BAK",
      O_WRONLY,
      {{"QUORIN_FAULT_FSTYPE", "6969"}},
-     0},
+     0,
+     -1},
 };
 
 TEST(MossgardNodes, HeldLogOrBackupStopsBeforeAnythingChanges) {
@@ -388,7 +392,7 @@ TEST(MossgardNodes, HeldLogOrBackupStopsBeforeAnythingChanges) {
     Populate(dir.path, fixture);
     const Files before = Contents(dir.path);
     {
-      quorin_test::OpenHolder holder(dir / ("HOST/" + std::string(row.held)), row.flags);
+      quorin_test::OpenHolder holder(dir / ("HOST/" + std::string(row.held)), row.flags, row.lease);
       ASSERT_TRUE(holder.opened) << holder.error;
       RunOptions options;
       options.preload = quorin_test::FaultShimPath();
@@ -401,8 +405,9 @@ TEST(MossgardNodes, HeldLogOrBackupStopsBeforeAnythingChanges) {
       }
       ExpectStopped(r, 2, "I can't update " + std::string(row.held) + "!");
       ExpectStopped(r, 2, "Shut down all nodes and try it again.");
-      ExpectSameFiles(Contents(dir.path), before);
+      // Let go first: reading a file under a write lease would wait for it.
       EXPECT_EQ(holder.Release(), 0);
+      ExpectSameFiles(Contents(dir.path), before);
     }
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;

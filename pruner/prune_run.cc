@@ -109,7 +109,8 @@ struct WatchedLog {
 
 // Opens the log and takes its lease before anything changes.
 void WatchLog(const PruneJob& job, WatchedLog& watched) {
-  watched.fd = open(platform::HostPath(job.log).c_str(), O_RDONLY | O_CLOEXEC);
+  watched.fd = platform::OpenWithoutWaiting(job.log);
+  if (watched.fd < 0 && errno == EWOULDBLOCK) BusyFileStop(job.log);
   if (watched.fd < 0) IoErrorStop("opening", job.log, errno);
   platform::Writers writers = platform::TakeReadLease(watched.lease, watched.fd);
   if (writers == platform::Writers::Some) BusyFileStop(job.log);

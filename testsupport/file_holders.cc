@@ -38,7 +38,7 @@ int WaitForChild(pid_t& pid) {
 
 }  // namespace
 
-OpenHolder::OpenHolder(const std::string& path, int flags) {
+OpenHolder::OpenHolder(const std::string& path, int flags, int lease) {
   int down[2], up[2];
   if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe failed");
   pid = fork();
@@ -47,6 +47,10 @@ OpenHolder::OpenHolder(const std::string& path, int flags) {
     KeepOnly(down[0], up[1]);
     int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
     int answer = fd >= 0 ? 0 : errno;
+    if (fd >= 0 && lease >= 0) {
+      signal(SIGIO, SIG_IGN);
+      if (fcntl(fd, F_SETLEASE, lease) != 0) answer = errno;
+    }
     if (write(1, &answer, sizeof answer) != sizeof answer) _exit(3);
     char ignored;
     while (read(0, &ignored, 1) > 0) {

@@ -15,13 +15,15 @@
 namespace quorin_test {
 
 // A child process that opens path with the open(2) flags and keeps it open
-// until Release (or the destructor). `opened` says whether its open
-// succeeded, `error` its errno otherwise.
+// until Release (or the destructor); with a lease type (F_RDLCK, F_WRLCK) it
+// also holds that lease on it, as another program may, and ignores the
+// signal of its break. `opened` says whether its open (and lease) succeeded,
+// `error` its errno otherwise.
 struct OpenHolder {
   pid_t pid = -1;
   bool opened = false;
   int error = 0;
-  OpenHolder(const std::string& path, int flags);
+  OpenHolder(const std::string& path, int flags, int lease = -1);
   ~OpenHolder();
   OpenHolder(const OpenHolder&) = delete;
   OpenHolder& operator=(const OpenHolder&) = delete;
