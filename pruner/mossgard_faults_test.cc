@@ -373,6 +373,13 @@ const HeldCase kHeldCases[] = {
     // Another program's write lease: the run's open must not wait for it.
     {"log under a write lease", "CALLERS", O_RDONLY, {}, 2, F_WRLCK},
     {"log written, lease call fails", "CALLERS", O_WRONLY, {{"QUORIN_FAULT_LEASE", "37"}}, 0, -1},
+    // A file system that cannot exchange names: the log replaced by a rename.
+    {"log read, no exchange of names",
+     "CALLERS",
+     O_RDONLY,
+     {{"QUORIN_FAULT_EXCHANGE", "22"}},
+     0,
+     -1},
     {"backup written, network file system",
      "CALLERS.BAK",
      O_WRONLY,

@@ -319,7 +319,11 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
   } else {
     if (renameat2(AT_FDCWD, platform::HostPath(temporary).c_str(), AT_FDCWD,
                   platform::HostPath(job.log).c_str(), RENAME_EXCHANGE) != 0) {
-      StopRebuild(job, "replace", errno);
+      // A file system that cannot exchange names: the rebuild is renamed
+      // over the log, as where the check has no answer.
+      if (errno != EINVAL) StopRebuild(job, "replace", errno);
+      if (int error = platform::RenameFile(temporary, job.log)) StopRebuild(job, "replace", error);
+      watched.leased = false;
     }
     // The rebuild's name now holds the old log: no stop may delete it.
     SetStopCleanup(nullptr, nullptr);

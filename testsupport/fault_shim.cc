@@ -16,6 +16,8 @@
 //   after a minute). Calls: rename (rename, renameat, renameat2; either name),
 //   copy (copy_file_range; the target's name), write, close (the name of the
 //   descriptor's file). A test so lets another process act at that moment.
+// - QUORIN_FAULT_EXCHANGE=<errno>: renameat2 with RENAME_EXCHANGE fails with
+//   it, as on a file system that cannot exchange names.
 // - QUORIN_FAULT_GROW=<name>, QUORIN_FAULT_GROW_TEXT=<text>: at the first read
 //   of the named file (read or pread, on any thread) the text is appended to
 //   it, once, as the host appends to its logs while a program reads them.
@@ -274,6 +276,11 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
   MaybeHold(kHoldRename, from);
   MaybeHold(kHoldRename, to);
+  const char* exchange = getenv("QUORIN_FAULT_EXCHANGE");
+  if ((flags & RENAME_EXCHANGE) != 0 && exchange && *exchange) {
+    errno = atoi(exchange);
+    return -1;
+  }
   static auto real = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
   return real(fromDir, from, toDir, to, flags);
 }
