@@ -312,7 +312,10 @@ void TakeInLeftOverLog(const PruneJob& job) {
 // Puts the rebuild in the log's place. With a lease the names are exchanged
 // and late lines taken in; without one the rebuild is renamed over the log.
 void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary) {
+  // The rebuild takes the log's owner and mode before it takes its name, so
+  // no node ever meets the log with ours.
   const platform::FileIdentity identity = platform::IdentityOf(job.log);
+  if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);
   if (!watched.leased) {
     if (int error = platform::RenameFile(temporary, job.log)) StopRebuild(job, "replace", error);
     SetStopCleanup(nullptr, nullptr);
@@ -328,7 +331,6 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
     // The rebuild's name now holds the old log: no stop may delete it.
     SetStopCleanup(nullptr, nullptr);
   }
-  if (identity.valid) platform::ApplyOwnerAndMode(job.log, identity);
   if (watched.leased) TakeInLateLines(job, watched);
   platform::ReleaseReadLease(watched.lease);
   close(watched.fd);
