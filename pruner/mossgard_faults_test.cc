@@ -10,6 +10,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -516,12 +517,25 @@ TEST(MossgardNodes, BusyNodeLosesNoLine) {
     ASSERT_GT(written, 0);
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 2) << r.exitCode << r.err;
     const std::string after = ReadFile(dir / "HOST/CALLERS");
-    size_t at = after.find("  \xE4 Logoff @ 08:10:00 #1\r\n");
+    const std::string prefix = "  \xE4 Logoff @ 08:10:00 #";
+    size_t at = after.find(prefix);
     ASSERT_NE(at, std::string::npos);
-    std::string lines;
-    for (int n = 1; n <= written; ++n)
-      lines += "  \xE4 Logoff @ 08:10:00 #" + std::to_string(n) + "\r\n";
-    EXPECT_EQ(after.substr(at), lines) << "exit code " << r.exitCode;
+    // Every line the node wrote, once, and nothing else after them. A line
+    // written into the old log at the exchange is added after those the
+    // node wrote into the new one meanwhile, so they are compared in the
+    // order of their numbers.
+    std::vector<std::string> seen;
+    for (size_t end; (end = after.find("\r\n", at)) != std::string::npos; at = end + 2)
+      seen.push_back(after.substr(at, end - at));
+    EXPECT_EQ(at, after.size()) << "a cut line at the end";
+    auto number = [&](const std::string& line) {
+      return line.rfind(prefix, 0) == 0 ? std::atoi(line.c_str() + prefix.size()) : -1;
+    };
+    std::sort(seen.begin(), seen.end(),
+              [&](const std::string& a, const std::string& b) { return number(a) < number(b); });
+    std::vector<std::string> lines;
+    for (int n = 1; n <= written; ++n) lines.push_back(prefix + std::to_string(n));
+    EXPECT_EQ(seen, lines) << "exit code " << r.exitCode;
   }
 }
 
