@@ -7,8 +7,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -138,9 +140,22 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
     SCOPED_TRACE(duringPass ? "opened during the pass" : "open when the pass begins");
     Host host;
     host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
-    // The sorter copies; the node then holds its output open for a while.
+    // The sorter copies; a node then has its output open for writing before
+    // the sorter ends (a process in the background keeps the descriptor)
+    // until the test lets it go, however slowly the run goes on.
+    quorin_test::ScratchDir outside;
+    const std::string holder = outside / "holder.pid";
     std::string sorter = "cp \"$1\" \"$2\"";
-    if (!duringPass) sorter += "\n(exec 3>>\"$2\" </dev/null >/dev/null 2>&1; sleep 2) &";
+    if (!duringPass) {
+      // The node keeps only the listing (3) and the null device: any other
+      // descriptor it inherited (a pipe of the test's) would keep the run's
+      // output open.
+      sorter +=
+          "\nexec 3>>\"$2\"\n(for fd in $(ls /proc/self/fd); do [ \"$fd\" -gt 3 ] && "
+          "eval \"exec $fd>&-\"; done; exec sleep 120) </dev/null >/dev/null 2>&1 &\n"
+          "echo $! > \"" +
+          holder + "\"";
+    }
     host.Script("GOLMIRA2.COM", sorter);
     host.Script("PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\"");
     RunResult run;
@@ -159,6 +174,8 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
       EXPECT_EQ(writer.Wait(), 0);
     } else {
       run = host.Run();
+      const int node = std::atoi(quorin_test::ReadFile(holder).c_str());
+      if (node > 0) kill(node, SIGTERM);
     }
     EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
     ExpectReport(run, "Error 16 renaming DIRTEMP.TMP to DIR: Device or resource busy");
