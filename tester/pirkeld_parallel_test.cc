@@ -180,7 +180,7 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
     setenv("LD_PRELOAD", quorin_test::FaultShimPath().c_str(), 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     setenv("QUORIN_FAULT_SLOW", "DIR", 1);
-    setenv("QUORIN_FAULT_SLOW_MS", "40", 1);
+    setenv("QUORIN_FAULT_SLOW_MS", "80", 1);
     std::string program = quorin_test::StagePath("bin/pirkeld");
     execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
     _exit(127);
@@ -189,14 +189,22 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   char buffer[4096];
   pollfd fd{master, POLLIN, 0};
   // The key comes while the scan runs (it takes seconds; the bar keeps
-  // drawing meanwhile).
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  // drawing meanwhile): a moment after the scan has begun, however slowly
+  // the program started.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool scanning = false;
   while (std::chrono::steady_clock::now() < until) {
-    if (poll(&fd, 1, 50) <= 0) continue;
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
+    if (poll(&fd, 1, 20) > 0) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output.append(buffer, static_cast<size_t>(n));
+    }
+    if (!scanning && output.find("Scanning") != std::string::npos) {
+      scanning = true;
+      until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    }
   }
+  ASSERT_TRUE(scanning) << "the scan never began";
   ASSERT_EQ(write(master, "n", 1), 1);
   bool timedOut = false;
   for (;;) {
