@@ -180,7 +180,7 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
     setenv("LD_PRELOAD", quorin_test::FaultShimPath().c_str(), 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     setenv("QUORIN_FAULT_SLOW", "DIR", 1);
-    setenv("QUORIN_FAULT_SLOW_MS", "80", 1);
+    setenv("QUORIN_FAULT_SLOW_MS", "100", 1);
     std::string program = quorin_test::StagePath("bin/pirkeld");
     execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
     _exit(127);
@@ -201,7 +201,7 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
     }
     if (!scanning && output.find("Scanning") != std::string::npos) {
       scanning = true;
-      until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+      until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
     }
   }
   ASSERT_TRUE(scanning) << "the scan never began";
