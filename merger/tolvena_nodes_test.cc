@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -140,21 +139,13 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
     SCOPED_TRACE(duringPass ? "opened during the pass" : "open when the pass begins");
     Host host;
     host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
-    // The sorter copies; a node then has its output open for writing before
-    // the sorter ends (a process in the background keeps the descriptor)
-    // until the test lets it go, however slowly the run goes on.
+    // The sorter copies; with a node at the listing, it then waits until the
+    // test has let the node open its output for writing.
     quorin_test::ScratchDir outside;
-    const std::string holder = outside / "holder.pid";
+    const std::string sorted = outside / "sorted", go = outside / "go";
     std::string sorter = "cp \"$1\" \"$2\"";
     if (!duringPass) {
-      // The node keeps only the listing (3) and the null device: any other
-      // descriptor it inherited (a pipe of the test's) would keep the run's
-      // output open.
-      sorter +=
-          "\nexec 3>>\"$2\"\n(for fd in $(ls /proc/self/fd); do [ \"$fd\" -gt 3 ] && "
-          "eval \"exec $fd>&-\"; done; exec sleep 120) </dev/null >/dev/null 2>&1 &\n"
-          "echo $! > \"" +
-          holder + "\"";
+      sorter += "\ntouch \"" + sorted + "\"\nwhile [ ! -e \"" + go + "\" ]; do sleep 0.01; done";
     }
     host.Script("GOLMIRA2.COM", sorter);
     host.Script("PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\"");
@@ -173,9 +164,16 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
       tolvena.join();
       EXPECT_EQ(writer.Wait(), 0);
     } else {
-      run = host.Run();
-      const int node = std::atoi(quorin_test::ReadFile(holder).c_str());
-      if (node > 0) kill(node, SIGTERM);
+      std::thread tolvena([&] { run = host.Run(); });
+      std::optional<quorin_test::OpenHolder> node;
+      if (quorin_test::WaitUntil([&] { return Exists(sorted); }, 60000)) {
+        node.emplace(host.Path("DIR"), O_WRONLY | O_APPEND);
+        EXPECT_TRUE(node->opened) << node->error;
+      }
+      WriteFile(go, "");
+      tolvena.join();
+      ASSERT_TRUE(node.has_value()) << "the sorter never ran";
+      EXPECT_EQ(node->Release(), 0);
     }
     EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
     ExpectReport(run, "Error 16 renaming DIRTEMP.TMP to DIR: Device or resource busy");
