@@ -1,6 +1,7 @@
 #include "host_fixture.h"
 
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -98,6 +99,17 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 
 namespace {
 
+// Debian's libfaketime, wherever its architecture puts it.
+std::string FaketimeLibrary() {
+  glob_t found;
+  std::string library = "/usr/lib/faketime/libfaketime.so.1";
+  if (glob("/usr/lib/*/faketime/libfaketime.so.1", 0, nullptr, &found) == 0 && found.gl_pathc > 0) {
+    library = found.gl_pathv[0];
+  }
+  globfree(&found);
+  return library;
+}
+
 // Reads a descriptor to its end on a thread of its own, so a child that
 // writes much to both outputs never blocks.
 void Drain(int fd, std::string& into) {
@@ -116,9 +128,6 @@ void Drain(int fd, std::string& into) {
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options) {
   std::vector<std::string> argv;
-  if (!options.fakeTime.empty()) {
-    argv = {"/usr/bin/faketime", "-f", "@" + options.fakeTime};
-  }
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
 
@@ -128,9 +137,18 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     if (eq) env[std::string(*e, static_cast<size_t>(eq - *e))] = eq + 1;
   }
   for (const auto& [k, v] : options.env) env[k] = v;
-  if (!options.preload.empty()) {
+  // libfaketime preloaded as such: its wrapper program names a semaphore
+  // after its process number, and one left by a wrapper that was killed
+  // makes a later wrapper of the same number refuse to start.
+  std::vector<std::string> preloads;
+  if (!options.preload.empty()) preloads.push_back(options.preload);
+  if (!options.fakeTime.empty()) {
+    preloads.push_back(FaketimeLibrary());
+    env["FAKETIME"] = "@" + options.fakeTime;
+  }
+  for (const std::string& library : preloads) {
     std::string& preload = env["LD_PRELOAD"];
-    preload = preload.empty() ? options.preload : options.preload + ":" + preload;
+    preload = preload.empty() ? library : preload + ":" + library;
   }
   if (!options.fakeTime.empty() || !options.preload.empty()) {
     // A preloaded library comes ahead of the sanitizer runtime; let it start.
