@@ -1,13 +1,10 @@
 // Files a node may write while the run takes them.
 #include "held_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <ctime>
 #include <string>
-
-#include "system.h"
 
 namespace quorin {
 
@@ -28,8 +25,8 @@ HeldFile::~HeldFile() {
 
 platform::Writers HoldFile(HeldFile& file, std::string_view path) {
   ReleaseHeldFile(file);
-  // Non-blocking: a write lease another program holds answers at once.
-  file.fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // A write lease another program holds answers at once.
+  file.fd = platform::OpenWithoutWaiting(path);
   if (file.fd < 0)
     return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
   platform::Writers answer = platform::TakeReadLease(file.lease, file.fd);
@@ -58,6 +55,14 @@ bool WaitOutWriters(HeldFile& file, int waitMs) {
     if (waited >= waitMs) return false;
     Sleep(kPollMs);
   }
+}
+
+bool WaitUntilNoWriter(std::string_view path, int waitMs) {
+  for (int waited = 0; platform::WritersOf(path) == platform::Writers::Some; waited += kPollMs) {
+    if (waited >= waitMs) return false;
+    Sleep(kPollMs);
+  }
+  return true;
 }
 
 void ReleaseHeldFile(HeldFile& file) {

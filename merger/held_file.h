@@ -37,6 +37,11 @@ bool WriterCame(const HeldFile& file);
 // file open after waitMs milliseconds (the file is then without a lease).
 bool WaitOutWriters(HeldFile& file, int waitMs);
 
+// Waits until no one has the file at path open for writing (true at once
+// when none has, or when the check has no answer); false when a writer still
+// has it after waitMs milliseconds.
+bool WaitUntilNoWriter(std::string_view path, int waitMs);
+
 // Gives the lease up and closes the file.
 void ReleaseHeldFile(HeldFile& file);
 

@@ -1,8 +1,6 @@
 // TOLVENA, the upload merger: merges UPLOAD.DIR into the file listing, has it
 // sorted and compressed by the outside programs and refreshes the listing's
 // date line, its own entry and the archive's entry.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -215,12 +213,7 @@ void GiveUploadsBack() {
   if (platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName) != EEXIST) {
     return;
   }
-  constexpr int kPollMs = 10;
-  for (int waited = 0; platform::WritersOf(quorin::kUploadListingName) == platform::Writers::Some;
-       waited += kPollMs) {
-    if (waited >= kWriterWaitMs) return;
-    usleep(kPollMs * 1000);
-  }
+  if (!quorin::WaitUntilNoWriter(quorin::kUploadListingName, kWriterWaitMs)) return;
   const std::vector<Text> entries = quorin::ReadUploadLines(kUploadBackupName);
   quorin::TextWriter uploads;
   if (!quorin::OpenTextWriter(uploads, quorin::kUploadListingName,

@@ -142,7 +142,7 @@ int OpenWithoutWaiting(std::string_view path) {
 }
 
 Writers WritersOf(std::string_view path) {
-  int fd = open(HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = OpenWithoutWaiting(path);
   if (fd < 0) {
     if (errno == ENOENT) return Writers::None;
     // Another program holds a write lease: it has the file for its writing.

@@ -298,14 +298,9 @@ void TakeInLeftOverLog(const PruneJob& job) {
               late)) {
     IoErrorStop("reading", oldName, errno);
   }
-  close(old);
   const size_t taken = LateLinesTakenIn(job, late);
-  int log = open(platform::HostPath(job.log).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (log < 0) IoErrorStop("opening", job.log, errno);
-  if (!WriteAll(log, late.data() + taken, late.size() - taken)) {
-    IoErrorStop("writing", job.log, errno);
-  }
-  if (close(log) != 0) IoErrorStop("closing", job.log, errno);
+  AppendLateBytes(job, old, backupInfo.st_size + static_cast<off_t>(taken));
+  close(old);
   platform::DeleteFile(oldName);
 }
 
