@@ -24,7 +24,7 @@ size=$(stat -c %s "$work/pristine")
 head -c $((size / 10)) "$work/pristine" > "$work/small/CALLERS"
 
 runs=${3:-10}
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
+. "$here/common.sh"
 
 peak_kb() {  # peak resident memory of KELDROVA in the given host directory
   if [ -x /usr/bin/time ]; then
@@ -33,10 +33,6 @@ peak_kb() {  # peak resident memory of KELDROVA in the given host directory
   else
     echo "n/a (no /usr/bin/time)"
   fi
-}
-
-median() {  # the median of the row of hyperfine's CSV export whose command is $2
-  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"
 }
 
 cd "$work/host"
@@ -61,11 +57,6 @@ t_keldrova=$(median "$work/peer.csv" keldrova)
 printf 'wc -l:       %.4f s (median of %d)\n' "$t_wc" "$runs"
 printf 'keldrova:    %.4f s (median of %d)   %.2f x wc -l\n' "$t_keldrova" "$runs" \
   "$(awk -v a="$t_keldrova" -v b="$t_wc" 'BEGIN { print a / b }')"
-t_one=$(median "$work/threads.csv" "threads 1")
-for threads in 1 2 4 8 15; do
-  t=$(median "$work/threads.csv" "threads $threads")
-  printf 'QUORIN_THREADS=%-2d %.4f s   speed-up %.2f\n' "$threads" "$t" \
-    "$(awk -v a="$t_one" -v b="$t" 'BEGIN { print a / b }')"
-done
+print_speedups "$work/threads.csv"
 printf 'peak memory: %s kB on the log, %s kB on a tenth of it\n' \
   "$(peak_kb "$work/host")" "$(peak_kb "$work/small")"

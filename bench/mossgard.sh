@@ -19,7 +19,7 @@ build=$(cd "${1:-$here/../build/release}" && pwd)
 mossgard=$build/pruner/mossgard
 [ -x "$mossgard" ] || { echo "no $mossgard: build first" >&2; exit 1; }
 runs=${2:-10}
-command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
+. "$here/common.sh"
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
@@ -44,10 +44,6 @@ head -n $(($(wc -l < "$work/pristine") / 10)) "$work/pristine" > "$work/small/pr
 prepare="cp $work/pristine CALLERS && cp $work/pristine CALLERS.BAK && sync"
 # hyperfine takes UTF-8 commands only: the shell it starts makes the byte.
 peer="cp CALLERS CALLERS.BAK && grep -a -v \"\$(printf '^..\\235')\" CALLERS.BAK > CALLERS"
-
-median() {  # the median of the row of hyperfine's CSV export whose command is $2
-  awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"
-}
 
 peak_kb() {  # peak resident memory of MOSSGARD in directory $1 on the log $2
   if [ -x /usr/bin/time ]; then
@@ -88,11 +84,6 @@ printf 'mossgard:     %.4f s (median of %d)   %.2f x cp + grep -v\n' "$t_mossgar
   "$(awk -v a="$t_mossgard" -v b="$t_peer" 'BEGIN { print a / b }')"
 printf 'mossgard 30:  %.4f s (median of %d), a 30-day window\n' \
   "$(median "$work/window.csv" 'mossgard 30')" "$runs"
-t_one=$(median "$work/threads.csv" "threads 1")
-for threads in 1 2 4 8 15; do
-  t=$(median "$work/threads.csv" "threads $threads")
-  printf 'QUORIN_THREADS=%-2d %.4f s   speed-up %.2f\n' "$threads" "$t" \
-    "$(awk -v a="$t_one" -v b="$t" 'BEGIN { print a / b }')"
-done
+print_speedups "$work/threads.csv"
 printf 'peak memory: %s kB on the log, %s kB on a tenth of it\n' \
   "$(peak_kb "$work/host" "$work/pristine")" "$(peak_kb "$work/small" "$work/small/pristine")"

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../build/release}" && pwd)
 pirkeld=$build/tester/pirkeld
 [ -x "$pirkeld" ] || { echo "no $pirkeld: build first" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine not found: apt-get install hyperfine" >&2; exit 1; }
+. "$here/common.sh"
 runs=${RUNS:-20}
 
 work=$(mktemp -d)
@@ -40,9 +40,8 @@ ratio=$(medians "$work/peer.csv" | paste -sd' ' | awk '{ printf "%.2f", $1 / $2 
 echo "pirkeld / wc -l (medians): $ratio   (target <= 1.5)"
 
 hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv "$work/threads.csv" \
-  -L threads "1,2,4,8,$cores" "env QUORIN_THREADS={threads} $pirkeld" >&2
-awk -F, 'NR == 2 { one = $4 } NR > 1 { split($1, w, "[ =]"); printf "QUORIN_THREADS=%s: median %.1f ms, speed-up %.2f\n", w[3], $4 * 1000, one / $4 }' \
-  "$work/threads.csv"
+  -L threads "1,2,4,8,$cores" -n 'threads {threads}' "env QUORIN_THREADS={threads} $pirkeld" >&2
+print_speedups "$work/threads.csv"
 
 peak_kb() { (cd "$1" && /usr/bin/time -f %M "$pirkeld" </dev/null 2>&1 >/dev/null | tail -n 1); }
 echo "peak memory: $(peak_kb "$work/host") kB on the listing, $(peak_kb "$work/small") kB on a tenth"

@@ -9,6 +9,7 @@
 # Usage: bench/solbrane.sh [path of solbrane] [records]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 
 solbrane=${1:-}
 if [[ -z $solbrane ]]; then
@@ -57,7 +58,6 @@ awk -v names="$names" 'BEGIN {
   for (n = 0; n < names; n++) printf "%-9s%-3sabcdef", sprintf("F%05d", n), ext[1 + n % 4]
 }' > "$work/IDX/DIR.IND"
 
-command -v hyperfine >/dev/null || { echo "hyperfine not found: apt-get install hyperfine" >&2; exit 1; }
 runs=${RUNS:-20}
 cores=$(nproc)
 parameter="1/XFER.LOG/OUT\\/Bench/7/0/1"
@@ -77,9 +77,9 @@ awk -F, 'NR == 2 { s = $4 } NR == 3 { p = $4 } END {
   printf "ratio (pipeline / solbrane, medians): %.2f   (target >= 10)\n", p / s }' peer.csv
 
 hyperfine -N --style basic --warmup 2 --runs "$runs" --export-csv threads.csv \
-  -L threads "1,2,4,8,$cores" "env QUORIN_THREADS={threads} $solbrane $parameter" >&2
-awk -F, 'NR == 2 { one = $4 } NR > 1 { split($1, w, "[ =]"); printf "QUORIN_THREADS=%s: median %.1f ms, speed-up %.2f\n", w[3], $4 * 1000, one / $4 }' \
-  threads.csv
+  -L threads "1,2,4,8,$cores" -n 'threads {threads}' \
+  "env QUORIN_THREADS={threads} $solbrane $parameter" >&2
+print_speedups threads.csv
 
 peak_kb() { /usr/bin/time -f %M "$solbrane" "1/$1/OUT\\/Bench/7/0/1" 2>&1 >/dev/null | tail -n 1; }
 echo "peak memory: $(peak_kb XFER.LOG) kB on the log, $(peak_kb SMALL.LOG) kB on a tenth"
