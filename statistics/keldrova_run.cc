@@ -7,6 +7,7 @@
 
 #include "console.h"
 #include "frame.h"
+#include "host_names.h"
 #include "parallel_scan.h"
 #include "progress.h"
 #include "speaker.h"
@@ -52,11 +53,6 @@ bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
   if (lineNumber == 28)
     static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
   return lineNumber >= 28;
-}
-
-bool SameHostFile(std::string_view a, std::string_view b) {
-  return platform::SameFile(platform::HostPath(a), platform::HostPath(b)) ||
-         platform::FullPath(a) == platform::FullPath(b);
 }
 
 // A file the run writes, with the name its messages show; a web file's
