@@ -10,11 +10,23 @@ namespace quorin {
 
 namespace {
 
+// Links followed before a name counts as unresolvable (as the system's own
+// limit).
+constexpr int kMaxLinkHops = 40;
+
 // The full path with the symlinks of its existing part resolved; the part
-// that does not exist yet keeps its spelling.
+// that does not exist yet keeps its spelling. A link to a file not made yet
+// leads to where that file will be made: writing through it creates that.
 std::string ResolvedPath(std::string_view path) {
-  const std::string full = platform::FullPath(path);
+  std::string full = platform::FullPath(path);
   std::error_code error;
+  for (int hops = 0; hops < kMaxLinkHops && std::filesystem::is_symlink(full, error) &&
+                     !std::filesystem::exists(full, error);
+       ++hops) {
+    std::filesystem::path target = std::filesystem::read_symlink(full, error);
+    if (error) break;
+    full = platform::FullPath((std::filesystem::path(full).parent_path() / target).string());
+  }
   std::filesystem::path resolved = std::filesystem::weakly_canonical(full, error);
   return error ? full : resolved.string();
 }

@@ -23,6 +23,7 @@ TEST(HostNames, SameFileAfterCaseDotsAndLinks) {
   ASSERT_EQ(link((dir / "DIR").c_str(), (dir / "HARD").c_str()), 0);
   ASSERT_EQ(symlink("DIR", (dir / "SOFT").c_str()), 0);
   ASSERT_EQ(symlink(dir.path.c_str(), (dir / "TEXT/HOST").c_str()), 0);
+  ASSERT_EQ(symlink("DIR.BAK", (dir / "LATER").c_str()), 0);
   struct Row {
     const char* a;
     const char* b;
@@ -41,6 +42,10 @@ TEST(HostNames, SameFileAfterCaseDotsAndLinks) {
       {"UPLOAD.BAK", "TEXT/HOST/UPLOAD.BAK", true},
       {"UPLOAD.BAK", "DIR.BAK", false},
       {"DIR", "DIR.BAK", false},
+      // A link to a name not there yet: writing through it makes that file.
+      {"LATER", "DIR.BAK", true},
+      {"LATER", "dir.bak", true},
+      {"LATER", "DIR", false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(quorin::SameHostFile(dir / row.a, dir / row.b), row.same) << row.a << " " << row.b;

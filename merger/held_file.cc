@@ -26,9 +26,14 @@ HeldFile::~HeldFile() {
 platform::Writers HoldFile(HeldFile& file, std::string_view path) {
   ReleaseHeldFile(file);
   // A write lease another program holds answers at once.
-  file.fd = platform::OpenWithoutWaiting(path);
-  if (file.fd < 0)
-    return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
+  int fd = platform::OpenWithoutWaiting(path);
+  if (fd < 0) return errno == EWOULDBLOCK ? platform::Writers::Some : platform::Writers::Unknown;
+  return HoldOpenFile(file, fd);
+}
+
+platform::Writers HoldOpenFile(HeldFile& file, int fd) {
+  ReleaseHeldFile(file);
+  file.fd = fd;
   platform::Writers answer = platform::TakeReadLease(file.lease, file.fd);
   file.leased = answer == platform::Writers::None;
   return answer;

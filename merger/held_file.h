@@ -26,6 +26,9 @@ struct HeldFile {
 // lease refused for another reason, or a file that cannot be opened for
 // reading): no lease, and the run goes on as without the check.
 platform::Writers HoldFile(HeldFile& file, std::string_view path);
+// The same for a file the run has opened already (read-only, a regular
+// file): the descriptor becomes the held file's.
+platform::Writers HoldOpenFile(HeldFile& file, int fd);
 
 // True when a writer has opened the file since the lease was taken: it waits
 // in its open until the lease is given up.

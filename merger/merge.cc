@@ -1,6 +1,10 @@
 // Merging the upload listing.
 #include "merge.h"
 
+#include <unistd.h>
+
+#include "frame.h"
+#include "input_file.h"
 #include "listing.h"
 #include "textfile.h"
 #include "tidy.h"
@@ -58,15 +62,54 @@ void StampDateAndSize(Text& line, std::string_view mergeDate, uint64_t size) {
   Overlay(line, kEntrySizeColumn, SizeColumns(size));
 }
 
-std::vector<Text> ReadUploadLines(std::string_view uploadPath) {
+std::vector<Text> ReadUploadLines(int fd, std::string_view uploadPath, uint64_t size) {
   std::vector<Text> lines;
   TextReader upload;
-  OpenTextReaderOrStop(upload, uploadPath);
+  OpenSharedTextReader(upload, fd, uploadPath, 0, size, kTextBufferSize);
   Text line;
   while (ReadTextLine(upload, line)) lines.push_back(line);
+  if (upload.readError != 0) IoErrorStop("reading", uploadPath, upload.readError);
   CloseTextReader(upload);
   return lines;
 }
+
+std::vector<Text> ReadUploadLines(std::string_view uploadPath) {
+  InputFile input = OpenInputFile(uploadPath);
+  if (input.state == InputState::NotRegular) InputFileStop(uploadPath, input, kMergerName);
+  if (input.state != InputState::Open) IoErrorStop("opening", uploadPath, input.error);
+  std::vector<Text> lines = ReadUploadLines(input.fd, uploadPath, input.size);
+  close(input.fd);
+  return lines;
+}
+
+namespace {
+
+// Hands every line the merge appends to the sink, in order; gives the
+// number of entries.
+uint64_t ForEachMergedLine(const std::vector<Text>& uploadLines, bool stamping,
+                           std::string_view mergeDate, LineSink sink, void* context) {
+  uint64_t entries = 0;
+  EntryBuffer entry;
+  for (Text line : uploadLines) {
+    if (line.empty()) continue;
+    if (line[0] == ' ') {
+      AddDescriptionLine(entry, line, sink, context);
+      continue;
+    }
+    FlushEntry(entry, sink, context);
+    ++entries;
+    if (stamping) StampDate(line, mergeDate);
+    StartEntry(entry, line);
+  }
+  FlushEntry(entry, sink, context);
+  return entries;
+}
+
+void CountLineBytes(std::string_view line, void* context) {
+  *static_cast<uint64_t*>(context) += line.size() + kListingLineEndBytes;
+}
+
+}  // namespace
 
 MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view backupPath,
                          bool stamping, std::string_view mergeDate) {
@@ -75,22 +118,16 @@ MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view 
   // an error, never made anew, empty, to pass for the listing.
   TextWriter backup;
   OpenTextWriterOrStop(backup, backupPath, WriteMode::AppendExisting);
-
-  EntryBuffer entry;
-  for (Text line : uploadLines) {
-    if (line.empty()) continue;
-    if (line[0] == ' ') {
-      AddDescriptionLine(entry, line, WriteToListing, &backup);
-      continue;
-    }
-    FlushEntry(entry, WriteToListing, &backup);
-    ++result.entries;
-    if (stamping) StampDate(line, mergeDate);
-    StartEntry(entry, line);
-  }
-  FlushEntry(entry, WriteToListing, &backup);
+  result.entries = ForEachMergedLine(uploadLines, stamping, mergeDate, WriteToListing, &backup);
   CloseTextWriter(backup);
   return result;
+}
+
+uint64_t MergedBytes(const std::vector<Text>& uploadLines, bool stamping,
+                     std::string_view mergeDate) {
+  uint64_t bytes = 0;
+  ForEachMergedLine(uploadLines, stamping, mergeDate, CountLineBytes, &bytes);
+  return bytes;
 }
 
 }  // namespace quorin

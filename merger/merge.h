@@ -26,10 +26,19 @@ struct MergeResult {
   uint64_t entries = 0;  // entry lines of the upload listing
 };
 
+// The name the merger's stops give.
+constexpr const char* kMergerName = "TOLVENA";
+
 // The upload listing's lines as the text reader gives them (at most 255
 // characters each), read whole, so the run knows every entry before it
-// changes the listing. Errors of opening or reading are I/O stops.
+// changes the listing. Only a regular file is read, and only as far as
+// fstat said it reaches when it was opened, so a device or a FIFO put in
+// its place never feeds the run an endless stream: one is a stop naming
+// the file; a file that cannot be opened or read is an I/O stop.
 std::vector<Text> ReadUploadLines(std::string_view uploadPath);
+// The same from a descriptor of it the caller opened (and keeps): its first
+// size bytes.
+std::vector<Text> ReadUploadLines(int fd, std::string_view uploadPath, uint64_t size);
 
 // Appends every entry of the upload listing's lines to the listing backup:
 // the entry line (date stamped when stamping is on) and its tidied
@@ -38,5 +47,12 @@ std::vector<Text> ReadUploadLines(std::string_view uploadPath);
 // new file. Errors of opening or writing are I/O stops.
 MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view backupPath,
                          bool stamping, std::string_view mergeDate);
+
+// The bytes MergeUploads appends for these lines (each line with its CR LF),
+// before anything is written: tidying makes descriptions longer (tabs,
+// blanks after sentences, wrapped lines), so this can be well above the
+// upload listing's size.
+uint64_t MergedBytes(const std::vector<Text>& uploadLines, bool stamping,
+                     std::string_view mergeDate);
 
 }  // namespace quorin

@@ -1,6 +1,8 @@
 #include "merge.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -118,6 +120,49 @@ TEST(MergeUploads, NoEntriesAppendsNothing) {
       MergeUploads(ReadUploadLines(dir / "UPLOAD.BAK"), dir / "DIR.BAK", true, "12-21-26").entries,
       0u);
   EXPECT_EQ(ReadFile(dir / "DIR.BAK"), CrLf({"OLD"}));
+}
+
+TEST(MergedBytes, WhatTheMergeAppends) {
+  // Tidying grows descriptions: tabs, a second blank after a sentence, a
+  // wrap that carries words to a line of their own.
+  const std::string kNine(9, ' ');
+  struct Row {
+    const char* name;
+    std::vector<std::string> uploads;
+  } rows[] = {
+      {"none", {}},
+      {"only a description", {kNine + "orphan"}},
+      {"plain", {"NEW      ZIP    2000 02-02-91 CD Ann", kNine + "Text", ""}},
+      {"tabs", {"TAB      TXT      10 03-03-92 EF Bob", kNine + "\tw\tw\tw\tw\tw\tw\tw\tw\tw"}},
+      {"sentences and a wrap",
+       {"LONG     TXT      10 03-03-92 EF Bob",
+        kNine + "One. Two. " + std::string(70, 'x') + " carried words"}},
+  };
+  for (const Row& row : rows) {
+    ScratchDir dir;
+    std::string old = CrLf({"OLD      TXT     100 01-01-90 AB"});
+    WriteFile(dir / "DIR.BAK", old);
+    WriteFile(dir / "UPLOAD.BAK", CrLf(row.uploads));
+    std::vector<Text> lines = ReadUploadLines(dir / "UPLOAD.BAK");
+    uint64_t counted = MergedBytes(lines, true, "12-21-26");
+    MergeUploads(lines, dir / "DIR.BAK", true, "12-21-26");
+    EXPECT_EQ(counted, ReadFile(dir / "DIR.BAK").size() - old.size()) << row.name;
+  }
+}
+
+TEST(ReadUploadLines, ReadsNoFurtherThanTheSizeGiven) {
+  ScratchDir dir;
+  WriteFile(dir / "UPLOAD.BAK", CrLf({"ONE", "TWO", "THREE"}));
+  int fd = open((dir / "UPLOAD.BAK").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // What was there when its size was taken; bytes added since are not read.
+  EXPECT_EQ(ReadUploadLines(fd, "UPLOAD.BAK", 12), (std::vector<Text>{"ONE", "TWO", "TH"}));
+  close(fd);
+  // An endless stream ends there too.
+  fd = open("/dev/zero", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(ReadUploadLines(fd, "/dev/zero", 300), (std::vector<Text>{std::string(255, '\0')}));
+  close(fd);
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 // date line, its own entry and the archive's entry.
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "console.h"
 #include "format.h"
 #include "frame.h"
 #include "held_file.h"
+#include "host_names.h"
+#include "input_file.h"
 #include "launcher.h"
 #include "listing.h"
 #include "merge.h"
@@ -24,11 +28,13 @@ namespace {
 
 using quorin::Text;
 
-constexpr const char* kProgramName = "TOLVENA";
+constexpr const char* kProgramName = quorin::kMergerName;
 constexpr const char* kSorterName = "GOLMIRA2.COM";
 constexpr const char* kUploadBackupName = "UPLOAD.BAK";
 constexpr const char* kNewListingName = "DIRTEMP.TMP";
 constexpr uint64_t kSpareBytes = 2048;
+// Files take space in whole blocks of the usual Linux file systems.
+constexpr uint64_t kBlockBytes = 4096;
 constexpr size_t kMaxArguments = 80;
 // How long a node that opened UPLOAD.DIR or the listing just as the run took
 // it may take to finish its writing.
@@ -98,21 +104,6 @@ void RenameOrStop(std::string_view from, std::string_view to) {
   if (error != 0) RenameStop(from, to, error);
 }
 
-// A name of the run that is the listing itself (a listing name of 12
-// characters makes the backup name the same; a case-blind match counts):
-// the renames and deletes would destroy the listing. "" when none is.
-Text NameClashingWithListing(std::string_view listing, std::string_view backup) {
-  Text upperListing = quorin::UpperCase(listing);
-  for (std::string_view name :
-       {backup, std::string_view(quorin::kUploadListingName), std::string_view(kUploadBackupName),
-        std::string_view(kNewListingName)}) {
-    if (quorin::UpperCase(name) == upperListing || platform::SameFile(name, listing)) {
-      return Text(name);
-    }
-  }
-  return "";
-}
-
 // Free bytes fewer than needed (an unreadable drive has none) stop the run.
 bool EnoughSpace(uint64_t needed) {
   return platform::FreeSpace() >= needed;
@@ -131,6 +122,7 @@ struct Run {
   Text sorter, compressor;  // full paths
   Text listing, backup, archive, compressArguments;
   platform::FileIdentity identity{};
+  uint64_t uploadSize = 0, listingSize = 0;  // as the check opened them
   uint64_t entries = 0, sortedSize = 0, archiveSize = 0;
   quorin::UpdateKeys keys;
   bool archivePassed = false;
@@ -150,6 +142,100 @@ void StartUp(Run& run) {
   platform::ConsoleSetWindow(2, platform::kScreenRows);
 }
 
+// Every name the run reads, creates, renames or deletes, in the order a
+// clash names them: the fixed names first, then those formed from settings
+// line 145. The settings and the outside programs are only read, so they
+// may be one file among themselves.
+struct RunNames {
+  std::vector<quorin::RunFile> files;
+  size_t firstOfListing = 0;  // files[firstOfListing] is the listing
+};
+
+RunNames NamesOfTheRun(const Run& run) {
+  constexpr int kReadOnly = 0;
+  RunNames names;
+  auto add = [&](std::string_view path, int group) {
+    names.files.push_back({std::string(path), std::string(path), group});
+  };
+  add(quorin::kSettingsFileName, kReadOnly);
+  add(run.sorter, kReadOnly);
+  add(run.compressor, kReadOnly);
+  int group = kReadOnly;
+  for (std::string_view name :
+       {std::string_view(quorin::kUploadListingName), std::string_view(kUploadBackupName),
+        std::string_view(kNewListingName)})
+    add(name, ++group);
+  names.firstOfListing = names.files.size();
+  for (const Text& name : {run.listing, run.backup, run.archive}) add(name, ++group);
+  return names;
+}
+
+// Two names of the run that are one file stop it before anything changes:
+// the renames and deletes would destroy one with the other. Where the names
+// themselves are alike, settings line 145 is the cause and the stop says
+// so; otherwise a link joins them.
+void StopOnNameClash(const Run& run) {
+  RunNames names = NamesOfTheRun(run);
+  size_t first = 0, second = 0;
+  if (!quorin::FindNameClash(names.files, first, second)) return;
+  const quorin::RunFile& a = names.files[first];
+  const quorin::RunFile& b = names.files[second];
+  bool alike =
+      platform::NamesEqualIgnoringCase(platform::FullPath(a.path), platform::FullPath(b.path));
+  if (!alike || second < names.firstOfListing) quorin::RefuseNameClashes(names.files);
+  // The name the run needs besides the listing.
+  Text needed = first == names.firstOfListing ? b.shown : a.shown;
+  quorin::FatalStopAt(12, {"Line 145 of KARDUN.CFG names the listing " + run.listing + ",",
+                           "but TOLVENA needs the name " + needed + " for a file of its own!",
+                           run.listing.size() > 8 ? "Use a base name of at most 8 characters."
+                                                  : "Use another base name of at most 8 "
+                                                    "characters."});
+}
+
+// An input of the run (UPLOAD.DIR or the listing) opened and held: it must
+// be a regular file the run can read (a FIFO or a device would hang it or
+// feed it an endless stream), and the file itself, not a symbolic link: the
+// run renames it, and the outside programs then work on the name, so a
+// link's target would get the uploads appended while the backup is only a
+// link to it. Any other is a stop naming it, a missing one RequireFile's.
+// Another program's write lease on it is a node writing it (Some). size:
+// its bytes as it was opened.
+platform::Writers HoldInput(quorin::HeldFile& file, std::string_view name, uint64_t& size) {
+  quorin::InputFile input = quorin::OpenInputFile(name);
+  if (input.state == quorin::InputState::Unreadable && input.error == EWOULDBLOCK) {
+    return platform::Writers::Some;
+  }
+  if (input.state != quorin::InputState::Open) {
+    quorin::InputFileStop(name, input, kProgramName);
+  }
+  std::error_code error;
+  if (std::filesystem::is_symlink(platform::HostPath(name), error)) {
+    quorin::FatalStopAt(12, {"File " + Text(name) + " is a symbolic link, not the file itself!  " +
+                             kProgramName + " terminated."});
+  }
+  size = input.size;
+  return quorin::HoldOpenFile(file, input.fd);
+}
+
+uint64_t WholeBlocks(uint64_t bytes) {
+  return (bytes + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
+}
+
+// The most room the run takes at one time, counted in whole blocks: at the
+// end of the update pass the backup holds the old listing and the merged
+// entries, and the sorted listing, the archive (at most as big as what it
+// holds) and DIRTEMP.TMP stand beside it, each about as big as that. The
+// merged entries are counted as the merge will write them, from the
+// uploads as they are now. What leftovers of an earlier run free when they
+// are deleted is not counted: a node may still hold them open.
+uint64_t SpaceNeeded(const Run& run) {
+  const std::vector<Text> uploads =
+      quorin::ReadUploadLines(run.uploads.fd, quorin::kUploadListingName, run.uploadSize);
+  uint64_t merged = quorin::MergedBytes(uploads, run.stamping, run.mergeDate);
+  uint64_t listing = run.listingSize + merged;
+  return WholeBlocks(merged) + 3 * WholeBlocks(listing) + kSpareBytes;
+}
+
 // Everything that can stop the run before a file is changed.
 void CheckBeforeChanges(Run& run) {
   const Settings& settings = run.settings;
@@ -166,34 +252,27 @@ void CheckBeforeChanges(Run& run) {
       (settings.kind == "LZH" ? "a " : "") + run.listing + " " + run.listing, kMaxArguments);
   run.keys = quorin::MakeUpdateKeys(run.listing, settings.kind);
 
-  Text clash = NameClashingWithListing(run.listing, run.backup);
-  if (!clash.empty()) {
-    quorin::FatalStopAt(12, {"Line 145 of KARDUN.CFG names the listing " + run.listing + ",",
-                             "but TOLVENA needs the name " + clash + " for a file of its own!",
-                             "Use a base name of at most 8 characters."});
+  StopOnNameClash(run);
+
+  // The inputs are opened, checked and held before anything changes: the
+  // uploads first, then the listing, so a missing listing changes nothing.
+  // A node that is writing one now keeps it from being taken: the run stops
+  // as the rename that would meet it fails on the host's own platform.
+  // Where the check has no answer the run goes on.
+  if (HoldInput(run.uploads, quorin::kUploadListingName, run.uploadSize) ==
+      platform::Writers::Some) {
+    RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
+  }
+  if (HoldInput(run.heldListing, run.listing, run.listingSize) == platform::Writers::Some) {
+    RenameStop(run.listing, run.backup, EBUSY);
   }
 
-  uint64_t uploadSize = quorin::FileSizeOf(quorin::kUploadListingName);
-  quorin::RequireFile(quorin::kUploadListingName, kProgramName);
-  // The listing is required before the uploads are touched, so a missing
-  // listing changes nothing.
-  quorin::RequireFile(run.listing, kProgramName);
-  uint64_t listingSize = quorin::FileSizeOf(run.listing);
-  uint64_t needed = 2 * listingSize + uploadSize + kSpareBytes;
+  uint64_t needed = SpaceNeeded(run);
   if (!EnoughSpace(needed)) {
     quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
                              "", "At least " + Count(needed) + " bytes are needed."});
   }
 
-  // A file that a node is writing now cannot be taken: the run stops as the
-  // rename that would meet it fails on the host's own platform, before
-  // anything changes. Where the check has no answer the run goes on.
-  if (quorin::HoldFile(run.uploads, quorin::kUploadListingName) == platform::Writers::Some) {
-    RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
-  }
-  if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
-    RenameStop(run.listing, run.backup, EBUSY);
-  }
   // A rename's target in use cannot be deleted before it, so the rename
   // fails: what a node writes into an old backup is never replaced.
   if (platform::WritersOf(kUploadBackupName) == platform::Writers::Some) {

@@ -534,7 +534,12 @@ TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   RunResult run = p.host.Run();
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> screen = LastScreen(run.out);
-  uint64_t needed = 2 * kHuge + CrLf(kUploads).size() + 2048;
+  // The most the run takes at once, in whole 4 KiB blocks: the merged
+  // entries, and the sorted listing, the archive and DIRTEMP.TMP, each as
+  // big as the listing with them.
+  auto blocks = [](uint64_t bytes) { return (bytes + 4095) / 4096 * 4096; };
+  uint64_t merged = CrLf(MergedUploads(kMergeDate, kMergeDate, kMergeDate)).size();
+  uint64_t needed = blocks(merged) + 3 * blocks(kHuge + merged) + 2048;
   EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
   EXPECT_EQ(screen[13], "");
   EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "file_holders.h"
 #include "host_fixture.h"
 #include "tolvena_host.h"
 
@@ -271,9 +274,9 @@ uint64_t Pages(uint64_t bytes) {
   return (bytes + kPage - 1) / kPage * kPage;
 }
 
-TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
-  // Tabs grow eightfold in the merge, so the merge writes far more than the
-  // uploads' size, which the free-space check counts.
+// The uploads of the fixtures below: tabs grow eightfold in the merge, so
+// the merge writes far more than the uploads' size.
+std::string TabbedUploads() {
   std::vector<std::string> uploads;
   for (int i = 0; i < 120; ++i) {
     char key[40];
@@ -281,7 +284,21 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
     uploads.push_back(key);
     uploads.push_back(kNine + "\tw\tw\tw\tw\tw\tw\tw\tw\tw\tw");
   }
-  std::string uploadText = CrLf(uploads);
+  return CrLf(uploads);
+}
+
+// Fills the host's disk until exactly `left` bytes (whole pages) are free.
+void LeaveFree(const Host& host, uint64_t left) {
+  uint64_t free = FreeBytes(host.dir);
+  ASSERT_GE(free, left);
+  WriteFile(host.Path("FILLER"), std::string(free - left, '\0'));
+  ASSERT_EQ(FreeBytes(host.dir), left);
+}
+
+TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
+  // Another program fills the disk after the free-space check, while the
+  // run renames the listing to its backup: the merge runs out of room.
+  std::string uploadText = TabbedUploads();
   std::string old = CrLf(kOldListing);
   Clean clean = CleanRun("Z", old, uploadText);
 
@@ -289,17 +306,16 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   std::string why;
   if (!host.Ready(why)) GTEST_SKIP() << why;
   host.Populate("Z", old, uploadText);
-  // Free space as the check wants it, rounded up to whole pages, and not a
-  // page more.
-  uint64_t needed = 2 * old.size() + uploadText.size() + 2048;
-  uint64_t free = FreeBytes(host.dir);
-  ASSERT_GE(free, Pages(needed));
-  WriteFile(host.Path("FILLER"), std::string(free - Pages(needed), '\0'));
-  ASSERT_EQ(FreeBytes(host.dir), Pages(needed));
-  // The merged backup cannot fit.
-  ASSERT_GT(Pages(clean.merged.size()), Pages(old.size()) + Pages(needed));
+  quorin_test::ShimHold hold;
+  RunResult run;
+  std::thread tolvena(
+      [&] { run = host.Run(hold.Env("rename", "DIR"), quorin_test::FaultShimPath()); });
+  bool held = hold.WaitHeld();
+  if (held) LeaveFree(host, 0);
+  hold.Go();
+  tolvena.join();
+  ASSERT_TRUE(held);
 
-  RunResult run = host.Run();
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 28) << run.out << run.err;
   std::string shown = ScreenText(run.out) + "\n" + run.err;
@@ -310,6 +326,80 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   CheckFile(host, {"UPLOAD.BAK", Holds::Uploads}, old, uploadText, clean, "merge");
   CheckFile(host, {"DIR", Holds::Absent}, old, uploadText, clean, "merge");
   CheckNothingLost(host, old, uploadText, false, false, "merge");
+}
+
+// 1,234,567 as the messages show it.
+std::string Grouped(uint64_t value) {
+  std::string digits = std::to_string(value), grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// Every file of the host directory: its size and a digest of its bytes.
+std::map<std::string, std::string> Snapshot(const Host& host) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(host.dir)) {
+    std::string bytes = ReadFile(entry.path());
+    files[entry.path().filename()] = std::to_string(bytes.size()) + " bytes, digest " +
+                                     std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return files;
+}
+
+// The free-space check counts the most the run takes at once: with the room
+// that the check counted before (twice the listing, the uploads and 2,048
+// bytes) the run stopped later for lack of it; now the check refuses it
+// with nothing changed, and with the room it asks for the run completes.
+TEST(TolvenaFaults, FirstCheckCountsTheWholeRun) {
+  std::vector<std::string> big = kOldListing;
+  for (int i = 0; i < 2000; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "B%07d TXT    1234  1-01-90 AB Somebody uploaded this", i);
+    big.push_back(line);
+  }
+  struct Case {
+    const char* name;
+    std::string listing, uploads;
+  } cases[] = {
+      // It used to stop writing DIR.BAK, the merge
+      {"tabs grow in the merge", CrLf(kOldListing), TabbedUploads()},
+      // and at DIRTEMP.TMP, the update pass.
+      {"a big listing", CrLf(big), CrLf(kUploads)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean clean = CleanRun("Z", c.listing, c.uploads);
+    uint64_t merged = clean.merged.size() - c.listing.size();
+    uint64_t needed = Pages(merged) + 3 * Pages(clean.merged.size()) + 2048;
+    uint64_t before = 2 * c.listing.size() + c.uploads.size() + 2048;
+    ASSERT_LT(Pages(before), needed);
+
+    Host host(1 << 20);
+    std::string why;
+    if (!host.Ready(why)) GTEST_SKIP() << why;
+    host.Populate("Z", c.listing, c.uploads);
+    LeaveFree(host, Pages(before));
+    std::map<std::string, std::string> files = Snapshot(host);
+    RunResult run = host.Run();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    std::vector<std::string> screen = quorin_test::LastScreen(run.out);
+    EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
+    EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");
+    EXPECT_NE(run.err.find("At least"), std::string::npos) << run.err;
+    EXPECT_EQ(Snapshot(host), files);
+
+    // Just the room asked for (whole pages): the run goes through.
+    std::filesystem::remove(host.Path("FILLER"));
+    LeaveFree(host, Pages(needed));
+    RunResult enough = host.Run();
+    EXPECT_EQ(enough.exitCode, 0) << enough.out << enough.err;
+    EXPECT_EQ(ReadFile(host.Path("DIR")), clean.refreshed);
+    EXPECT_EQ(ReadFile(host.Path("DIR.BAK")), clean.merged);
+  }
 }
 
 TEST(TolvenaFaults, DiskFillsDuringTheUpdatePass) {

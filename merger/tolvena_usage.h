@@ -23,9 +23,10 @@ Writes: the listing, its .BAK and its .ZIP or .LZH (settings line 81),
         UPLOAD.BAK (UPLOAD.DIR is gone after a run), DIRTEMP.TMP meanwhile
 Starts: GOLMIRA2.COM, PKZIP.EXE or LHA.EXE, from the current directory or
         PATH
-Exit:   0 done; 1 a file or program missing, line 81 not Z or L, too little
-        disk space, or an outside program failed; the system's error number
-        after an input or output error
+Exit:   0 done; 1 a file or program missing, an input not a regular file,
+        two names of one file, line 81 not Z or L, too little disk space, or
+        an outside program failed; the system's error number after an input
+        or output error
 More:   man tolvena
 )";
 
