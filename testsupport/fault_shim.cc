@@ -4,6 +4,9 @@
 //   of that name (the last path component) vanishes just before the program
 //   opens it for the n-th time, as if another process had deleted it between
 //   the program's check and its open.
+// - QUORIN_FAULT_DENY=<name>: every open of the file of that name (the last
+//   path component) fails with EACCES, as for a file the program may not
+//   read, which a test run as root cannot otherwise make.
 // - QUORIN_FAULT_LEASE=<errno>: every lease the program asks for
 //   (F_SETLEASE) fails with that error number.
 // - QUORIN_FAULT_COPY=<errno>: copy_file_range fails with that error number,
@@ -55,6 +58,14 @@ void MaybeVanish(const char* path) {
   int wanted = at && *at ? atoi(at) : 1;
   if (++opensSeen != wanted) return;
   if (unlink(path) != 0) rmdir(path);
+}
+
+// True (errno EACCES) when opens of this file are denied.
+bool Denied(const char* path) {
+  const char* name = getenv("QUORIN_FAULT_DENY");
+  if (!name || !*name || !path || strcmp(LastComponent(path), name) != 0) return false;
+  errno = EACCES;
+  return true;
 }
 
 template <typename F>
@@ -213,6 +224,7 @@ int open(const char* path, int flags, ...) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
   MaybeVanish(path);
+  if (Denied(path)) return -1;
   static auto real = Next<int (*)(const char*, int, ...)>("open");
   return real(path, flags, mode);
 }
@@ -223,6 +235,7 @@ int open64(const char* path, int flags, ...) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
   MaybeVanish(path);
+  if (Denied(path)) return -1;
   static auto real = Next<int (*)(const char*, int, ...)>("open64");
   return real(path, flags, mode);
 }
@@ -233,6 +246,7 @@ int openat(int dir, const char* path, int flags, ...) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
   MaybeVanish(path);
+  if (Denied(path)) return -1;
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat");
   return real(dir, path, flags, mode);
 }
@@ -243,18 +257,21 @@ int openat64(int dir, const char* path, int flags, ...) {
   mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
   va_end(args);
   MaybeVanish(path);
+  if (Denied(path)) return -1;
   static auto real = Next<int (*)(int, const char*, int, ...)>("openat64");
   return real(dir, path, flags, mode);
 }
 
 FILE* fopen(const char* path, const char* mode) {
   MaybeVanish(path);
+  if (Denied(path)) return nullptr;
   static auto real = Next<FILE* (*)(const char*, const char*)>("fopen");
   return real(path, mode);
 }
 
 FILE* fopen64(const char* path, const char* mode) {
   MaybeVanish(path);
+  if (Denied(path)) return nullptr;
   static auto real = Next<FILE* (*)(const char*, const char*)>("fopen64");
   return real(path, mode);
 }
