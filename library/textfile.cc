@@ -173,6 +173,12 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   CloseTextReader(reader);
   int fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  OpenTextReaderOn(reader, fd, path, bufferSize);
+  return true;
+}
+
+void OpenTextReaderOn(TextReader& reader, int fd, std::string_view path, size_t bufferSize) {
+  CloseTextReader(reader);
   reader.fd = fd;
   reader.path = std::string(path);
   reader.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
@@ -189,7 +195,6 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   reader.readEnd = UINT64_MAX;
   reader.fillEnd = UINT64_MAX;
   reader.atReadEnd = false;
-  return true;
 }
 
 void OpenSharedTextReader(TextReader& reader, int fd, std::string_view path, uint64_t offset,

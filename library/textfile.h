@@ -52,6 +52,10 @@ struct TextReader {
 
 // Opens the file (HostPath applied); false with errno set when it cannot be.
 bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize = kTextBufferSize);
+// Makes the reader the owner of fd, a file opened (and checked) by the
+// caller and not read yet; path names it in reports.
+void OpenTextReaderOn(TextReader& reader, int fd, std::string_view path,
+                      size_t bufferSize = kTextBufferSize);
 // Opens the file or stops with the I/O error report.
 void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
                           size_t bufferSize = kTextBufferSize);

@@ -17,8 +17,6 @@
 
 namespace quorin {
 
-constexpr std::string_view kSolbraneName = "SOLBRANE";
-
 // --- the command-line parameter: seven fields separated by "/" ---
 
 constexpr char kTitleBlankCode = static_cast<char>(219);

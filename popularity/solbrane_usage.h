@@ -24,9 +24,10 @@ Reads:  KARDUN.CFG, TRANSLOG, DIR.IND and the free-file masks (settings
         lines 32 and 112)
 Writes: TOPTEN.IND (line 32; also OUTDIR when it differs), OUTDIR
         SOLBRANE.TXT
-Exit:   0 done; 1 not exactly one argument, or KARDUN.CFG, TRANSLOG or
-        DIR.IND missing; the system's error number after an input or output
-        error
+Exit:   0 done; 1 not exactly one argument, KARDUN.CFG, TRANSLOG or
+        DIR.IND missing, an input a FIFO or a device, or an output one file
+        with an input or another output; the system's error number after an
+        input or output error
 More:   man solbrane
 )";
 

@@ -1,5 +1,7 @@
 #include "keldrova_run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <initializer_list>
 #include <string>
@@ -8,6 +10,7 @@
 #include "console.h"
 #include "frame.h"
 #include "host_names.h"
+#include "input_file.h"
 #include "parallel_scan.h"
 #include "progress.h"
 #include "speaker.h"
@@ -47,8 +50,8 @@ bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   return lineNumber >= kLastSettingsLine;
 }
 
-// Only the log directory, without drawing anything: the output file must be
-// checked against the log's files before it is created.
+// Only the log directory, without drawing anything: the names and the inputs
+// of the log directory are checked before anything is created.
 bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
   if (lineNumber == 28)
     static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
@@ -81,7 +84,6 @@ void RefuseTakenNames(KeldrovaRun& run) {
     claimed.push_back({ReplacementName(file->name), shown, output++});
   }
   if (claimed.empty()) return;
-  ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   const std::string ownFiles[] = {kSettingsFileName, LogPath(run, kCallerLogName),
                                   LogPath(run, kGraphFileName), kUnknownListName};
   auto refuse = [](const Claimed& file, const std::string& other) {
@@ -99,7 +101,33 @@ void RefuseTakenNames(KeldrovaRun& run) {
       }
     }
   }
-  run.logDirectory.clear();
+}
+
+// The run's own files against each other: KARDUN.CFG and CALLERS are only
+// read, STATGRAF.DAT and KV_UNK.LST are appended to, so one of them that is
+// also another (a link) would get lines appended or be read as the log.
+void RefuseOwnNameClashes(const KeldrovaRun& run) {
+  const std::string callers = LogPath(run, kCallerLogName);
+  const std::string graph = LogPath(run, kGraphFileName);
+  const RunFile files[] = {{kSettingsFileName, kSettingsFileName, 0},
+                           {callers, callers, 0},
+                           {graph, graph, 1},
+                           {kUnknownListName, kUnknownListName, 2}};
+  RefuseNameClashes(files);
+}
+
+// The inputs must be regular files, checked before anything is created: a
+// FIFO or a device would hang the run or feed it an endless stream. CALLERS
+// is kept open for the scan; a missing one stops there, after the output
+// file and STATGRAF.DAT, as always. STATGRAF.DAT is read back for the web
+// files.
+void CheckInputs(KeldrovaRun& run) {
+  const std::string callers = LogPath(run, kCallerLogName);
+  if (FileExists(callers)) run.callers = OpenFoundInput(callers, kProgramName);
+  const std::string graph = LogPath(run, kGraphFileName);
+  if (run.web.Any() && FileExists(graph)) {
+    close(OpenFoundInput(graph, kProgramName, "opening").fd);
+  }
 }
 
 void CreateOutputFile(KeldrovaRun& run) {
@@ -139,7 +167,11 @@ void StartRun(KeldrovaRun& run) {
   SaveCursorShape();
   ShowCursor(false, 0, 0);
   RequireFile(kSettingsFileName, kProgramName);
+  ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   RefuseTakenNames(run);
+  RefuseOwnNameClashes(run);
+  CheckInputs(run);
+  run.logDirectory.clear();
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
   run.unattended = run.web.Any() && !run.reportToFile;
@@ -154,12 +186,16 @@ void StartRun(KeldrovaRun& run) {
 
 void ScanCallerLog(KeldrovaRun& run) {
   std::string logPath = LogPath(run, kCallerLogName);
-  RequireFile(logPath, kProgramName);
+  if (run.callers.state != InputState::Open) {
+    RequireFile(logPath, kProgramName);
+    run.callers = OpenFoundInput(logPath, kProgramName);
+  }
   TextReader reader;
-  OpenTextReaderOrStop(reader, logPath);
+  OpenTextReaderOn(reader, run.callers.fd, logPath);
+  run.callers.fd = -1;  // the reader's now
   run.linesRead = 0;
   run.bytesRead = 0;
-  run.logSize = FileSizeOf(logPath);
+  run.logSize = run.callers.size;
 
   const CommonSettings& colours = run.settings;
   platform::ConsoleGotoXY(1, 12);
@@ -198,7 +234,13 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
 
 void WriteWebFiles(KeldrovaRun& run) {
   if (!run.web.Any()) return;
-  GraphHistory history = ReadGraphHistory(LogPath(run, kGraphFileName));
+  GraphHistory history;
+  const std::string graphPath = LogPath(run, kGraphFileName);
+  if (FileExists(graphPath)) {
+    TextReader graph;
+    OpenTextReaderOn(graph, OpenFoundInput(graphPath, kProgramName, "opening").fd, graphPath);
+    history = ReadGraphHistory(graph);
+  }
   WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
   FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
                  run.web.json.name.empty() ? "" : ReportJson(input));

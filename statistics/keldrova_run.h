@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "input_file.h"
 #include "options.h"
 #include "report.h"
 #include "settings.h"
@@ -29,6 +30,9 @@ struct KeldrovaRun {
   // With --html or --json and no output file no key is awaited: the run is
   // unattended, the pages pass without a stop.
   bool unattended = false;
+  // CALLERS, opened and checked before anything is created; not open when
+  // it was missing then (RequireFile stops at the scan as always).
+  InputFile callers;
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;

@@ -26,9 +26,10 @@ into OUTPUT-FILE instead of waiting.
 Reads:  KARDUN.CFG, then CALLERS in the log directory (settings line 28)
 Writes: STATGRAF.DAT in the log directory (a line appended per run),
         KV_UNK.LST (unknown log lines appended), OUTPUT-FILE, the FILEs
-Exit:   0 done, also after Esc; 1 KARDUN.CFG or CALLERS missing, an
-        output file refused or not creatable, or a usage error; the system's
-        error number after an input or output error
+Exit:   0 done, also after Esc; 1 KARDUN.CFG or CALLERS missing, CALLERS
+        a FIFO or a device, two of its own files one file, an output file
+        refused or not creatable, or a usage error; the system's error
+        number after an input or output error
 More:   man keldrova
 )";
 

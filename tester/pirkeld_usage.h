@@ -18,7 +18,8 @@ PIRKELD takes no arguments.
 Reads:  KARDUN.CFG, the listing (settings line 145, DIR when empty)
 Writes: the listing's name + .ERR, deleted again when nothing was found
 Starts: LIST.COM, from the current directory or PATH
-Exit:   0 done; 1 KARDUN.CFG or the listing missing, or LIST.COM failed;
+Exit:   0 done; 1 KARDUN.CFG or the listing missing, the listing a FIFO or
+        a device, the error log one file with an input, or LIST.COM failed;
         the system's error number after an input or output error
 More:   man pirkeld
 )";
