@@ -18,7 +18,6 @@ namespace quorin {
 
 namespace {
 
-constexpr int kLastSettingsLine = 117;
 constexpr int kProgressEvery = 50;
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
@@ -31,27 +30,27 @@ bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   KeldrovaRun& run = *static_cast<KeldrovaRun*>(context);
   HandleCommonSettingsLine(lineNumber, line, run.settings, kProgramName);
   switch (lineNumber) {
-    case 28:
+    case kLogDirectoryLine:
       run.logDirectory = SettingsText(line, kMaxPath);
       break;
-    case 45:
+    case kFirstKeptNameLine:
       run.settingsName45 = SettingsText(line, kMaxFileName);
       break;
-    case 87:
+    case kSecondKeptNameLine:
       run.settingsName87 = SettingsText(line, kMaxFileName);
       break;
     default:
       break;
   }
-  return lineNumber >= kLastSettingsLine;
+  return lineNumber >= kTitleColourLine;
 }
 
 // Only the log directory, without drawing anything: the output file must be
 // checked against the log's files before it is created.
 bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
-  if (lineNumber == 28)
+  if (lineNumber == kLogDirectoryLine)
     static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
-  return lineNumber >= 28;
+  return lineNumber >= kLogDirectoryLine;
 }
 
 bool SameHostFile(std::string_view a, std::string_view b) {
