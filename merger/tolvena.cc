@@ -57,14 +57,14 @@ bool HandleSettingsLine(int number, const Text& line, void* context) {
   Settings& settings = *static_cast<Settings*>(context);
   if (quorin::HandleCommonSettingsLine(number, line, settings.common, kProgramName)) return false;
   switch (number) {
-    case 81:
+    case quorin::kCompressionTypeLine:
       settings.kind = quorin::ArchiveKind(line);
       if (settings.kind.empty()) BadCompressionStop();
       return false;
-    case 111:
+    case quorin::kSwapDirectoryLine:
       settings.swapLocation = quorin::SettingsText(line, 80);
       return false;
-    case 145:
+    case quorin::kListingNameLine:
       settings.listingSetting = quorin::SettingsText(line, quorin::kMaxFileName);
       return true;
     default:

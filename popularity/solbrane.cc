@@ -52,16 +52,16 @@ void NormalColours(const Run& run) {
 bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   Run& run = *static_cast<Run*>(context);
   switch (lineNumber) {
-    case 32:
+    case kIndexDirectoryLine:
       run.indexPrefix = SettingsText(line, kMaxPath);
       return false;
-    case 112:
+    case kFreeMaskListLine:
       run.maskListPath = SettingsText(line, kMaxPath);
       return false;
-    case 116:
+    case kTitleBackgroundLine:
       run.labelBackground = SettingsNumber(line);
       return false;
-    case 117:
+    case kTitleColourLine:
       run.barColour = SettingsNumber(line);
       ShowTitleBar(SolbraneLabel(run.parameter), run.labelBackground, run.barColour);
       NormalColours(run);

@@ -23,9 +23,10 @@ struct MossgardSettings {
 bool HandleSetting(int number, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<MossgardSettings*>(context);
   quorin::HandleCommonSettingsLine(number, line, settings.common, "MOSSGARD");
-  if (number == 30) settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
-  if (number == 70) settings.nodeLogs = quorin::SettingsNumber(line);
-  return number >= 117;
+  if (number == quorin::kBackupDirectoryLine)
+    settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
+  if (number == quorin::kNodeLogsLine) settings.nodeLogs = quorin::SettingsNumber(line);
+  return number >= quorin::kTitleColourLine;
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ namespace quorin {
 
 namespace {
 
-constexpr int kLastSettingsLine = 117;
 constexpr int kProgressEvery = 50;
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
@@ -35,27 +34,27 @@ bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   KeldrovaRun& run = *static_cast<KeldrovaRun*>(context);
   HandleCommonSettingsLine(lineNumber, line, run.settings, kProgramName);
   switch (lineNumber) {
-    case 28:
+    case kLogDirectoryLine:
       run.logDirectory = SettingsText(line, kMaxPath);
       break;
-    case 45:
+    case kFirstKeptNameLine:
       run.settingsName45 = SettingsText(line, kMaxFileName);
       break;
-    case 87:
+    case kSecondKeptNameLine:
       run.settingsName87 = SettingsText(line, kMaxFileName);
       break;
     default:
       break;
   }
-  return lineNumber >= kLastSettingsLine;
+  return lineNumber >= kTitleColourLine;
 }
 
 // Only the log directory, without drawing anything: the names and the inputs
 // of the log directory are checked before anything is created.
 bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
-  if (lineNumber == 28)
+  if (lineNumber == kLogDirectoryLine)
     static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
-  return lineNumber >= 28;
+  return lineNumber >= kLogDirectoryLine;
 }
 
 // A file the run writes, with the name its messages show; a web file's

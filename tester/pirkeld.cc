@@ -18,17 +18,17 @@ bool HandleSetting(int lineNumber, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<quorin::TesterSettings*>(context);
   quorin::HandleCommonSettingsLine(lineNumber, line, settings.common, kProgramName);
   switch (lineNumber) {
-    case 47:
+    case quorin::kCursorEndLine:
       quorin::SaveCursorShape();
       quorin::ShowCursor(false, 0, 0);
       return false;
-    case 81:
+    case quorin::kCompressionTypeLine:
       settings.archiveKind = quorin::ArchiveKind(line);
       return false;
-    case 111:
+    case quorin::kSwapDirectoryLine:
       settings.swapLocation = quorin::SettingsText(line, 79);
       return false;
-    case 145:
+    case quorin::kListingNameLine:
       settings.listingName = quorin::ListingName(line, 8);
       return true;
     default:

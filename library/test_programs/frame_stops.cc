@@ -17,7 +17,7 @@ namespace {
 bool StopAtTitle(int lineNumber, const quorin::Text& line, void* context) {
   auto* settings = static_cast<quorin::CommonSettings*>(context);
   quorin::HandleCommonSettingsLine(lineNumber, line, *settings, "KELDROVA");
-  return lineNumber == 117;
+  return lineNumber == quorin::kTitleColourLine;
 }
 
 // An option of its own that takes a value, shown by the mode "value".
