@@ -3,14 +3,18 @@
 
 #include "console.h"
 #include "frame.h"
+#include "input_file.h"
 #include "textfile.h"
 
 namespace quorin {
 
 void ReadSettingsFile(std::string_view programName, SettingsHandler handler, void* context) {
   RequireFile(kSettingsFileName, programName);
+  // A FIFO or a device in its place would hang the run before its first
+  // screen: opened without waiting and refused unless a regular file.
+  InputFile settings = OpenFoundInput(kSettingsFileName, programName);
   TextReader reader;
-  OpenTextReaderOrStop(reader, kSettingsFileName);
+  OpenTextReaderOn(reader, settings.fd, kSettingsFileName);
   Text line;
   int lineNumber = 0;
   while (ReadTextLine(reader, line)) {
