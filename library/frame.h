@@ -66,6 +66,15 @@ void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view sou
 // all nodes and try it again.", exit 2.
 [[noreturn]] void BusyFileStop(std::string_view path);
 
+// --- warnings ---
+// A warning about an argument the run goes on without, one the program
+// ignores or cannot read (text in code page 437, as ParamStr gives it): one
+// line on standard error with the command's name in front, "mossgard:
+// '10days' is not a number of days: no age window", so that a batch run's
+// mail says it. While the screen is drawn on a terminal the line waits until
+// the screen is given back at the run's end or stop.
+void WarnAboutArgument(std::string_view warning);
+
 // --- ends of a run ---
 // Work to undo when the program stops before it is complete (a half-written
 // temporary file, a partial archive): every stop below and the stop of a
