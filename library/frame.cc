@@ -80,9 +80,9 @@ int IoErrorExitCode(int errorNumber) {
   return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
 }
 
-// The usage, the version line or a usage error, before the platform starts:
-// nothing but these bytes is written and nothing else is touched.
-[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
+}  // namespace
+
+void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
   if (line.request == CommandLineRequest::UsageError) {
     // The arguments quoted in it are shown as they were typed.
     WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
@@ -97,8 +97,6 @@ int IoErrorExitCode(int errorNumber) {
   }
   std::exit(0);
 }
-
-}  // namespace
 
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   commandName = CommandName(program.name);

@@ -23,6 +23,10 @@ namespace quorin {
 // command line comes back with the arguments as typed and the values of the
 // declared options converted to code page 437 as ParamStr converts.
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
+// What FrameStart does with a request other than Run, for a tool without a
+// screen that parses its own command line: the usage or the version line,
+// or the usage error, before anything else; nothing else is touched.
+[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line);
 // The name given to FrameStart, lower-cased: the command that stops name.
 const std::string& FrameCommandName();
 

@@ -132,8 +132,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // groff's source as text: "\-" is a hyphen, font changes and quotes spelled
 // as escapes are the characters they stand for.
-std::string ManText(const std::string& program) {
-  std::string text = ReadFile(std::string(QUORIN_SOURCE_DIR) + "/man/" + program + ".1");
+std::string ManText(const std::string& page) {
+  std::string text = ReadFile(std::string(QUORIN_SOURCE_DIR) + "/man/" + page);
   for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) text = Replaced(text, font, "");
   text = Replaced(text, "\\-", "-");
   for (const char* quote : {"\\(aq", "\\(oq", "\\(cq"}) text = Replaced(text, quote, "'");
@@ -176,7 +176,7 @@ TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
     ScratchDir scratch;
     RunResult run = RunIn(scratch.path, program.name, {"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    std::string man = ManText(program.name);
+    std::string man = ManText(std::string(program.name) + ".1");
     std::set<std::string> named = OptionsNamed(run.out);
     for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V", "--"}) {
       EXPECT_EQ(named.count(shared), 1u) << program.name << " usage lacks " << shared;
@@ -189,6 +189,38 @@ TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
     ExpectQuotedPatterns(man, std::string("man/") + program.name + ".1");
   }
   ExpectQuotedPatterns(ReadFile(std::string(QUORIN_SOURCE_DIR) + "/README.md"), "README.md");
+}
+
+// The settings check and the nightly run know the shared options too, and
+// their manual pages name every option of their usage.
+TEST(SharedOptions, TheToolsUsagesAreInTheirManualPages) {
+  struct Tool {
+    std::string program;
+    std::vector<std::string> args;
+    const char* page;
+  } tools[] = {
+      {StagePath("bin/quorin-check"), {"--help"}, "quorin-check.1"},
+      {"/bin/sh",
+       {StagePath("share/quorin-host-tools/nightly/quorin-nightly"), "--help"},
+       "quorin-nightly.8"},
+  };
+  for (const Tool& tool : tools) {
+    ScratchDir scratch;
+    RunOptions options;
+    options.directory = scratch.path;
+    RunResult run = quorin_test::Run(tool.program, tool.args, options);
+    ASSERT_EQ(run.exitCode, 0) << tool.page << ": " << run.err;
+    EXPECT_EQ(run.err, "") << tool.page;
+    std::set<std::string> named = OptionsNamed(run.out);
+    for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V", "--"}) {
+      EXPECT_EQ(named.count(shared), 1u) << tool.page << " usage lacks " << shared;
+    }
+    const std::set<std::string> inManual = OptionsNamed(ManText(tool.page));
+    for (const std::string& name : named) {
+      EXPECT_EQ(inManual.count(name), 1u) << "man/" << tool.page << " lacks " << name;
+    }
+    ExpectQuotedPatterns(ManText(tool.page), std::string("man/") + tool.page);
+  }
 }
 
 TEST(SharedOptions, DoubleDashHandsTheNextArgumentToTheProgram) {
