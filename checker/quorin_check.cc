@@ -30,7 +30,7 @@ std::string StandInDirectory() {
 void WriteOrStop(int descriptor, const std::string& text) {
   if (quorin::WriteAll(descriptor, text.data(), text.size())) return;
   // A report that did not reach its reader is no report.
-  _exit(descriptor == STDOUT_FILENO ? 1 : 2);
+  _exit(1);
 }
 
 }  // namespace

@@ -122,4 +122,17 @@ run "" solbrane '1/LOGS\TRANSFER.LOG/TEXT\/Quorin█Demo█BBS/11/1/2'
 present TEXT/SOLBRANE.TXT
 present TEXT/TOPTEN.IND
 present INDEX/TOPTEN.IND
-echo "package $deb: contents, Depends, lintian, the settings check and the five programs checked"
+# README's run by hand on a real host, as it stands from its PATH line on
+# (the PATH moved into the unpacked root), on a fresh copy of the sample
+# host: with a PATH the package does not have, TOLVENA stops.
+byhand=$scratch/by-hand
+cp -R "$root/usr/share/quorin-host-tools/host" "$byhand"
+sed -n '/^## A real host/,/^## /p' "$source/README.md" | sed -n '/^ *export PATH=/,/^ *$/p' |
+  sed 's/^ *//' >"$scratch/by-hand.sh"
+[ "$(grep -c '^export PATH=' "$scratch/by-hand.sh")" -eq 1 ] ||
+  fail "README's section on a real host has not one export PATH= line"
+sed -i "s#/usr/#$root/usr/#g" "$scratch/by-hand.sh"
+(cd "$byhand" && PATH=$root/usr/bin:/usr/bin:/bin sh -e "$scratch/by-hand.sh" </dev/null >"$scratch/by-hand.out" 2>&1) ||
+  { cat "$scratch/by-hand.sh" "$scratch/by-hand.out" >&2; fail "README's commands for a real host failed"; }
+[ -s "$byhand/DIR.ZIP" ] && [ -s "$byhand/TEXT/SOLBRANE.TXT" ] || fail "README's commands did not merge and list"
+echo "package $deb: contents, Depends, lintian, the settings check, the five programs and README's commands checked"

@@ -44,15 +44,16 @@ int main(int argc, char** argv) {
                                          ? quorin::ReadWindowLimit(platform::ParamStr(parameters))
                                          : quorin::WindowLimit();
   // The run goes on as the command line says, but not silently.
-  const std::string last = quorin::Quoted(platform::ParamStr(parameters));
-  for (int i = 1; i < parameters; ++i) {
-    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
-                              " is ignored: the age window is the last argument, " + last);
-  }
-  if (parameters > 0 && !window.number) {
-    quorin::WarnAboutArgument(last + " is not a number of days: no age window");
-  } else if (parameters > 0 && !window.active) {
-    quorin::WarnAboutArgument(last + " is not above 0 days: no age window");
+  if (parameters > 0) {
+    const std::string last = quorin::Quoted(platform::ParamStr(parameters));
+    for (int i = 1; i < parameters; ++i) {
+      quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                                " is ignored: the age window is the last argument, " + last);
+    }
+    if (!window.number) quorin::WarnAboutArgument(last + " is not a number of days: no age window");
+    if (window.number && !window.active) {
+      quorin::WarnAboutArgument(last + " is not above 0 days: no age window");
+    }
   }
 
   platform::ConsoleGotoXY(1, 3);
