@@ -57,6 +57,15 @@ void WriteStopLine(std::string_view message) {
   WriteStandardError(text + "\n");
 }
 
+// Warnings said while the screen is drawn on a terminal, for when it is
+// given back: a line written meanwhile would land inside the screen.
+std::vector<std::string> heldWarnings;
+
+void WriteHeldWarnings() {
+  for (const std::string& warning : heldWarnings) WriteStopLine(warning);
+  heldWarnings.clear();
+}
+
 std::string IoErrorText(std::string_view operation, std::string_view path, int errorNumber) {
   std::string message = "Error " + std::to_string(errorNumber) + " ";
   message += operation;
@@ -71,9 +80,9 @@ int IoErrorExitCode(int errorNumber) {
   return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
 }
 
-// The usage, the version line or a usage error, before the platform starts:
-// nothing but these bytes is written and nothing else is touched.
-[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
+}  // namespace
+
+void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
   if (line.request == CommandLineRequest::UsageError) {
     // The arguments quoted in it are shown as they were typed.
     WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
@@ -88,8 +97,6 @@ int IoErrorExitCode(int errorNumber) {
   }
   std::exit(0);
 }
-
-}  // namespace
 
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   commandName = CommandName(program.name);
@@ -330,14 +337,25 @@ void RunStopCleanup() {
   if (cleanup != nullptr) cleanup(stopCleanupContext);
 }
 
+void WarnAboutArgument(std::string_view warning) {
+  if (platform::ConsoleIsTerminal()) {
+    heldWarnings.emplace_back(warning);
+  } else {
+    WriteStopLine(warning);
+  }
+}
+
 void ProgramEnd(int exitCode) {
   RestoreCursor();
+  platform::ConsoleFinish();
+  WriteHeldWarnings();
   platform::PlatformExit(exitCode);
 }
 
 void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {
   RunStopCleanup();
   platform::ConsoleFinish();
+  WriteHeldWarnings();
   std::string joined;
   for (std::string_view line : lines) {
     if (line.empty()) continue;

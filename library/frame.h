@@ -23,6 +23,10 @@ namespace quorin {
 // command line comes back with the arguments as typed and the values of the
 // declared options converted to code page 437 as ParamStr converts.
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
+// What FrameStart does with a request other than Run, for a tool without a
+// screen that parses its own command line: the usage or the version line,
+// or the usage error, before anything else; nothing else is touched.
+[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line);
 // The name given to FrameStart, lower-cased: the command that stops name.
 const std::string& FrameCommandName();
 
@@ -65,6 +69,15 @@ void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view sou
 // The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
 // all nodes and try it again.", exit 2.
 [[noreturn]] void BusyFileStop(std::string_view path);
+
+// --- warnings ---
+// A warning about an argument the run goes on without, one the program
+// ignores or cannot read (text in code page 437, as ParamStr gives it): one
+// line on standard error with the command's name in front, "mossgard:
+// '10days' is not a number of days: no age window", so that a batch run's
+// mail says it. While the screen is drawn on a terminal the line waits until
+// the screen is given back at the run's end or stop.
+void WarnAboutArgument(std::string_view warning);
 
 // --- ends of a run ---
 // Work to undo when the program stops before it is complete (a half-written

@@ -14,6 +14,7 @@
 #include "console.h"
 #include "file_holders.h"
 #include "host_fixture.h"
+#include "pty_test_support.h"
 
 namespace quorin {
 namespace {
@@ -454,6 +455,10 @@ TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
        "",
        "keldrova: option --with needs a value, not the option --help; \"keldrova --help\" shows "
        "the usage.\n"},
+      {{"value", "--dry-run"},
+       1,
+       "",
+       "keldrova: unknown option --dry-run; \"keldrova --help\" shows the usage.\n"},
   };
   for (const Case& c : cases) {
     quorin_test::RunResult result = RunStops(dir, c.args);
@@ -466,6 +471,41 @@ TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+// A warning is one line on standard error in UTF-8, the command's name in
+// front, and the run goes on; a stop after it says the warning first.
+TEST(WarnAboutArgument, OneLineOnStandardErrorAndTheRunGoesOn) {
+  quorin_test::ScratchDir dir;
+  quorin_test::RunResult run = RunStops(dir, {"warn", "'7,5' is not a number \xDB"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "keldrova: '7,5' is not a number \u2588\n");
+  EXPECT_GT(RowOf(quorin_test::LastScreen(run.out), "done"), 0) << run.out;
+
+  run = RunStops(dir, {"warn", "first", "Then a stop."});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "keldrova: first\nkeldrova: Then a stop.\n");
+}
+
+// On a terminal the line would land inside the screen: it waits until the
+// screen has been given back.
+TEST(WarnAboutArgument, OnATerminalAfterTheScreen) {
+  platform::test::PtyRun pty;
+  pty.Start([&](int report) {
+    platform::test::WriteAll(report, "ready\n");
+    execl(QUORIN_FRAME_STOPS, QUORIN_FRAME_STOPS, "warn", "held back", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  pty.WaitReady();
+  pty.Drain(500);
+  int status = pty.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  size_t warning = pty.screen.find("keldrova: held back\n");
+  ASSERT_NE(warning, std::string::npos) << pty.screen;
+  EXPECT_GT(warning, pty.screen.rfind("done"));
+  // Nothing of the screen after it: the screen's last bytes came first.
+  EXPECT_EQ(pty.screen.substr(warning), "keldrova: held back\n");
 }
 
 }  // namespace

@@ -72,10 +72,20 @@ bool HandleSettingsLine(int number, const Text& line, void* context) {
   }
 }
 
-// An "N" anywhere in the first parameter turns date stamping off.
+// An "N" anywhere in the first parameter turns date stamping off. What has
+// no effect is said: a first parameter without N and any after it.
 bool DateStampingOn() {
-  return platform::ParamCount() < 1 ||
-         quorin::UpperCase(platform::ParamStr(1)).find('N') == Text::npos;
+  const bool on = platform::ParamCount() < 1 ||
+                  quorin::UpperCase(platform::ParamStr(1)).find('N') == Text::npos;
+  if (platform::ParamCount() >= 1 && on) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(1)) +
+                              " holds no N: the entries get today's date");
+  }
+  for (int i = 2; i <= platform::ParamCount(); ++i) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                              " is ignored: only the first argument counts");
+  }
+  return on;
 }
 
 Text Count(uint64_t value) {

@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
 
   Run run;
   run.parameter = SplitParameter(platform::ParamStr(1));
+  for (const Text& warning : UnreadFields(platform::ParamStr(1))) WarnAboutArgument(warning);
   NormalColours(run);
   platform::ConsoleClearWindow();
   ReadSettingsFile(kSolbraneName, HandleSettingsLine, &run);

@@ -44,6 +44,18 @@ int main(int argc, char** argv) {
   const quorin::WindowLimit window = parameters > 0
                                          ? quorin::ReadWindowLimit(platform::ParamStr(parameters))
                                          : quorin::WindowLimit();
+  // The run goes on as the command line says, but not silently.
+  if (parameters > 0) {
+    const std::string last = quorin::Quoted(platform::ParamStr(parameters));
+    for (int i = 1; i < parameters; ++i) {
+      quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                                " is ignored: the age window is the last argument, " + last);
+    }
+    if (!window.number) quorin::WarnAboutArgument(last + " is not a number of days: no age window");
+    if (window.number && !window.active) {
+      quorin::WarnAboutArgument(last + " is not above 0 days: no age window");
+    }
+  }
 
   platform::ConsoleGotoXY(1, 3);
   for (int node = 0; node <= settings.nodeLogs; ++node) {

@@ -104,8 +104,8 @@ WindowLimit ReadWindowLimit(std::string_view parameter) {
     exponent += exponentNegative ? -written : written;
   }
   if (at != text.size()) return {};
-  if (negative || digits.find_first_not_of('0') == std::string::npos) return {};
-  return {true, WholePartOf(TimesSmall(digits, kSecondsPerDay), exponent)};
+  if (negative || digits.find_first_not_of('0') == std::string::npos) return {false, 0, true};
+  return {true, WholePartOf(TimesSmall(digits, kSecondsPerDay), exponent), true};
 }
 
 bool ReadLogonStamp(std::string_view line, int64_t& stamp) {

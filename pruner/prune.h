@@ -28,6 +28,7 @@ Text NodeBackupName(std::string_view prefix, int node);
 struct WindowLimit {
   bool active = false;  // W read and above 0
   int64_t seconds = 0;  // the whole part of W * 86400, at most kNoLimit
+  bool number = false;  // the parameter read as a number (W may be 0 or less)
 };
 constexpr int64_t kNoLimit = INT64_MAX;
 WindowLimit ReadWindowLimit(std::string_view parameter);

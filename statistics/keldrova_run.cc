@@ -173,6 +173,9 @@ void StartRun(KeldrovaRun& run) {
   run.logDirectory.clear();
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
+  for (int i = 2; i <= platform::ParamCount(); ++i) {
+    WarnAboutArgument(Quoted(platform::ParamStr(i)) + " is ignored: the report takes one file");
+  }
   run.unattended = run.web.Any() && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
   std::string graphPath = LogPath(run, kGraphFileName);

@@ -13,7 +13,8 @@ report page by page (a key turns the page, Esc ends), or writes the pages
 into OUTPUT-FILE instead of waiting.
 
   OUTPUT-FILE    receives the report pages (its last component upper-cased,
-                 created or truncated)
+                 created or truncated); arguments after it are ignored,
+                 with a warning on standard error
   -              the report pages on standard output, nothing else there
   --html FILE    also the report as one HTML page with charts
   --json FILE    also every count and figure as JSON; for either FILE "-"
@@ -21,7 +22,8 @@ into OUTPUT-FILE instead of waiting.
                  is awaited; each is written as FILE.$$$ and renamed
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
-  --             ends the options ("keldrova -- --help" writes --HELP)
+  --             ends the options ("keldrova -- --help" writes --HELP);
+                 any other word beginning with "--" before it is refused
 
 Reads:  KARDUN.CFG, then CALLERS in the log directory (settings line 28)
 Writes: STATGRAF.DAT in the log directory (a line appended per run),

@@ -9,6 +9,7 @@
 #include "pirkeld_usage.h"
 #include "scan.h"
 #include "settings.h"
+#include "system.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ void RefuseTakenNames(const quorin::TesterSettings& settings) {
 
 int main(int argc, char** argv) {
   quorin::FrameStart({kProgramName, quorin::kPirkeldUsage}, argc, argv);
+  for (int i = 1; i <= platform::ParamCount(); ++i) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                              " is ignored: PIRKELD takes no arguments");
+  }
   quorin::TesterSettings settings;
   settings.listingName = quorin::ListingName("", 8);
   quorin::ReadSettingsFile(kProgramName, HandleSetting, &settings);

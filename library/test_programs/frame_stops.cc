@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
     quorin::AppendTextLine(first, second);
   } else if (mode == "run") {
     quorin::RunProgram(first, second);
+  } else if (mode == "warn") {
+    // The warning, then a stop when a second argument names its message.
+    quorin::WarnAboutArgument(first);
+    platform::ConsoleWriteLine("warned");
+    if (!second.empty()) quorin::FatalStop({second});
   } else if (mode == "value") {
     platform::ConsoleWriteLine(line.options[0].given ? "with " + line.options[0].value : "without");
   } else {
