@@ -383,9 +383,10 @@ void RunCase(const Case& c, int signalNumber) {
   if (c.check) c.check(host);
 }
 
-void RunCases(const std::vector<Case>& cases) {
+void RunCases(const std::vector<Case>& cases,
+              const std::vector<int>& signals = {SIGINT, SIGTERM, SIGHUP}) {
   for (const Case& c : cases) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) RunCase(c, signalNumber);
+    for (int signalNumber : signals) RunCase(c, signalNumber);
   }
 }
 
@@ -522,6 +523,8 @@ TEST(StopSignals, TolvenaWhileItsSorterRunsAndInItsUpdatePass) {
     EXPECT_TRUE(Exists(host / "DIR.ZIP"));
   };
   RunCases({sorter, update});
+  // Ctrl-\ used to be ignored while an outside program ran.
+  RunCases({sorter}, {SIGQUIT});
 }
 
 // SIGINT to TOLVENA alone at random moments of its run, from its first
