@@ -15,6 +15,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "speaker.h"
+#include "stop.h"
 #include "system.h"
 #include "textfile.h"
 
@@ -80,6 +81,24 @@ int IoErrorExitCode(int errorNumber) {
   return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
 }
 
+// A stop signal at a safe point: a stop of the suite's shape without a
+// message on the console.
+void StopBySignal(int signalNumber) {
+  RestoreCursor();
+  StopRun({std::string("stopped by ") + platform::StopSignalName(signalNumber)},
+          128 + signalNumber);
+}
+
+// The same from the stop signals' watcher, while the main thread is stuck
+// in a call: the cleanup, the terminal given back with async-signal-safe
+// calls (the main thread may be drawing), the line; the platform then ends
+// the process.
+void StopBlockedBySignal(int signalNumber) {
+  RunStopCleanup();
+  platform::ConsoleEmergencyRestore();
+  WriteStopLine(std::string("stopped by ") + platform::StopSignalName(signalNumber));
+}
+
 }  // namespace
 
 void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
@@ -117,6 +136,7 @@ CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   platform::PlatformStart(
       static_cast<int>(kept.size()) - 1, kept.data(),
       hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
+  platform::SetStopActions({StopBySignal, StopBlockedBySignal});
   CalendarStart();
   platform::ConsoleCursorShape(savedCursorStart, savedCursorEnd);
   return line;
@@ -280,6 +300,12 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
   };
   // A writer of the source during the copy: the copy is not exact.
   auto writerCame = [&] {
+    if (platform::StopSignal() != 0) {
+      // A stop signal between two slices: the cut copy goes first.
+      removeCopy();
+      platform::CheckStop();
+      IoErrorStop("writing", target, EINTR);
+    }
     if (!platform::WriterCame(lease)) return;
     platform::ReleaseReadLease(lease);
     removeCopy();
@@ -379,6 +405,8 @@ void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exi
 }
 
 void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber) {
+  // A call that a stop signal interrupted: the run stops for the signal.
+  if (errorNumber == EINTR) platform::CheckStop();
   std::string message = IoErrorText(operation, path, errorNumber);
   Beep();
   if (platform::ConsoleWhereX() != 1) platform::ConsoleNewLine();

@@ -18,7 +18,8 @@ namespace quorin {
 // happens (no file opened, the screen and the terminal untouched): the usage
 // or the version line on standard output and exit code 0, a usage error on
 // standard error and exit code 1. Otherwise starts the library and the
-// platform (console, keyboard, signals, the calendar's defaults) and keeps
+// platform (console, keyboard, signals, the calendar's defaults; a stop
+// signal then ends the run as "Ends of a run" below tells) and keeps
 // the program's own arguments as ParamCount and ParamStr see them. The
 // command line comes back with the arguments as typed and the values of the
 // declared options converted to code page 437 as ParamStr converts.
@@ -80,6 +81,13 @@ void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view sou
 void WarnAboutArgument(std::string_view warning);
 
 // --- ends of a run ---
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run at its next safe point
+// (platform/stop.h: a progress update, a merge of the scan, a flush of a
+// writer that does not append, a wait for a key or for an outside program,
+// the end of the run) as StopRun does, with "stopped by SIGINT" (the
+// signal's name) and exit code 128 + the signal number; a step between two
+// safe points (a rename, an append) is finished first. A run stuck in a call
+// is ended so a moment later from the watcher, with the cleanup and the line.
 // Work to undo when the program stops before it is complete (a half-written
 // temporary file, a partial archive): every stop below and the stop of a
 // failed outside program run it once just before the exit. One at a time;
@@ -88,7 +96,8 @@ using StopCleanup = void (*)(void* context);
 void SetStopCleanup(StopCleanup cleanup, void* context);
 // Runs the cleanup, if one is set, and clears it.
 void RunStopCleanup();
-// A normal end: RestoreCursor, then the exit code.
+// A normal end: RestoreCursor, then the exit code (a stop signal that came
+// before an exit code 0 stops the run instead).
 [[noreturn]] void ProgramEnd(int exitCode);
 // A fatal stop of the suite's shape: Beep, each message line on the console
 // (a line end after each), RestoreCursor, exit code. Every stop below, and

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "frame.h"
+#include "stop.h"
 #include "system.h"
 #include "writers.h"
 
@@ -190,6 +191,7 @@ uint64_t ScanRest(TextReader& reader, const ScanPlan& plan, const ScanCalls& cal
                   ScanLineProgress& progress) {
   uint64_t pieces = 0;
   while (!ReaderAtEnd(reader)) {
+    platform::CheckStop();
     uint64_t limit = TextReaderOffset(reader) + std::max<uint64_t>(plan.chunkBytes, 1);
     calls.scan(calls.context, 0, reader, limit, progress.every > 0 ? &progress : nullptr);
     ++pieces;
@@ -332,6 +334,11 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   int error = 0;
   uint64_t done = 0;
   for (uint64_t chunk = 0; chunk < planned.chunks && !ended && !stopped && error == 0; ++chunk) {
+    // A stop signal: the workers are let go first, then the run stops.
+    if (platform::StopSignal() != 0) {
+      stopped = true;
+      break;
+    }
     size_t slot = static_cast<size_t>(chunk % calls.slots);
     ChunkEnd end;
     if (workers.empty()) {
@@ -371,6 +378,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   }
   shared.slotFree.notify_all();
   for (std::thread& worker : workers) worker.join();
+  platform::CheckStop();
   if (error != 0) IoErrorStop("reading", reader.path, error);
 
   if (!ended && !stopped) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "frame.h"
+#include "stop.h"
 #include "system.h"
 
 namespace quorin {
@@ -481,6 +482,9 @@ void WriteTextLine(TextWriter& writer, std::string_view text) {
 }
 
 bool FlushTextWriter(TextWriter& writer) {
+  // A safe point of the stop signals, but not inside an append, which is
+  // one step.
+  if (writer.appendStart < 0) platform::CheckStop();
   if (writer.fd < 0) {
     errno = EBADF;
     return false;
