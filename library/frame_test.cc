@@ -310,7 +310,7 @@ TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
   quorin_test::ShimHold hold;
   auto run = std::async(std::launch::async, [&] {
     return RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
-                            hold.Env("copy", "CALLERS.BAK"));
+                            hold.Env("copy", "CALLERS.BAK.$$$"));
   });
   ASSERT_TRUE(hold.WaitHeld());
   quorin_test::AppendingWriter writer(dir / "CALLERS", {"a node's line"});
@@ -321,6 +321,7 @@ TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
   EXPECT_EQ(result.exitCode, 2) << result.err;
   EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), "I can't update CALLERS!"), 0) << result.out;
   EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
   EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), "the log\r\na node's line\r\n");
 }
 
