@@ -184,6 +184,7 @@ struct DiskFullCase {
   int exitCode;
   const char* message;
   Backup backup;
+  bool lastBackup = false;  // the backup of the last run is in place
 };
 
 const DiskFullCase kDiskFullCases[] = {
@@ -195,6 +196,9 @@ const DiskFullCase kDiskFullCases[] = {
      "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
     {"lone CRs kept within a size limit of the log's size", Log::BigCrOnly, Room::All, true, 0,
      "0 lines were deleted.", Backup::WholeLog},
+    // The last run's backup goes only when the new copy is complete.
+    {"copy, the last backup in place", Log::Big, Room::HalfTheLog, false, 28,
+     "Error 28 writing CALLERS.BAK: No space left on device", Backup::Unchanged, true},
 };
 
 size_t RoomFor(Room room, size_t logBytes) {
@@ -218,7 +222,8 @@ TEST(MossgardFaults, FullDiskLeavesTheLogAndTheNextRunCompletes) {
   for (const DiskFullCase& row : kDiskFullCases) {
     SCOPED_TRACE(row.name);
     const std::string& log = row.log == Log::Small ? kLog : row.log == Log::Big ? big : crOnly;
-    const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+    Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+    if (row.lastBackup) fixture["HOST/CALLERS.BAK"] = CrLf({"the backup of the last run"});
     ScratchDir dir;
     TmpfsMount disk(dir / "HOST", kDiskBytes);
     if (!disk.mounted) GTEST_SKIP() << disk.error;
