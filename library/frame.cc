@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -357,8 +358,16 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
     const platform::FileIdentity identity = platform::IdentityOf(file);
     if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);
     // Held open, the old file's storage is freed when the caller closes it,
-    // not in the rename.
+    // not when its name goes.
     if (oldTarget) *oldTarget = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The names are exchanged and the old file's then removed: a rename over
+    // a file makes some file systems (ext4) write the new one out at once,
+    // which whatever the caller does next would wait behind. Where names
+    // cannot be exchanged, the copy is renamed over the old file.
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+      unlink(temporary.c_str());
+      return;
+    }
   }
   if (rename(temporary.c_str(), file.c_str()) != 0) {
     int error = errno;
