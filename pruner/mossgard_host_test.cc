@@ -218,12 +218,12 @@ TEST(MossgardHost, LeftOverCopyIsNeverWrittenThrough) {
   ExpectSameTree(Snapshot(dir.path), expected);
 }
 
-// A log that is no regular file MOSSGARD can read stops the run at once,
-// naming it, before anything changes: the old backup, the other node's log
-// and its backup included.
+// A log that is no regular file MOSSGARD can read, or a backup that is a
+// device, stops the run at once, naming it, before anything changes: the old
+// backup, the other node's log and its backup included.
 struct InputCase {
   const char* name;
-  const char* log;  // the log put in the wrong shape
+  const char* log;  // the file put in the wrong shape, as the host writes it
   void (*make)(const std::string& path);
   const char* problem;
 };
@@ -240,6 +240,11 @@ const InputCase kInputCases[] = {
     {"the node's log a FIFO", "CALLERS.1",
      [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
      "is a FIFO, not a regular file"},
+    // The log is rebuilt from its backup: one that gives nothing back would
+    // leave an empty log.
+    {"the backup a link to /dev/null", "BACKUP\\CALLERS.BAK",
+     [](const std::string& path) { fs::create_symlink("/dev/null", path); },
+     "is a device, not a regular file"},
     // Last: where it cannot be made, the test ends here.
     {"unreadable", "CALLERS",
      [](const std::string& path) {
@@ -267,12 +272,14 @@ TEST(MossgardHost, LogThatIsNoReadableRegularFileStopsWithTheHostUnchanged) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     const std::string host = CopySampleHost(dir);
-    fs::remove(host + "/" + c.log);
-    c.make(host + "/" + c.log);
+    std::string file = c.log;
+    std::replace(file.begin(), file.end(), '\\', '/');
+    fs::remove(host + "/" + file);
+    c.make(host + "/" + file);
     std::vector<std::string> wrapper;
     if (std::string(c.problem).find("Permission") != std::string::npos) {
       bool possible = false;
-      wrapper = UnprivilegedWrapper(host + "/" + c.log, possible);
+      wrapper = UnprivilegedWrapper(host + "/" + file, possible);
       if (!possible) GTEST_SKIP() << "the log cannot be made unreadable here";
     }
     const Tree before = Snapshot(dir.path);
