@@ -52,21 +52,32 @@ uint64_t FileSizeOf(std::string_view path);
 void DeleteIfExists(std::string_view path, int* heldOpen = nullptr);
 void RequireFile(std::string_view path, std::string_view programName);
 // Copies source over target byte for byte, through the kernel's copy where
-// it can and a read-write loop where it cannot. A target that cannot be
-// created, or that another process holds open for writing, is the busy-file
-// stop (exit 2) naming the target; a source held open for writing, or opened
-// for writing during the copy, is the same stop naming the source, since the
-// copy would not be exact. Both are decided before the target changes, except
-// a writer during the copy, which removes the copy. A read error, or a write
-// error including a short write, is an I/O stop, so a caller never goes on
-// with a partial copy.
+// it can and a read-write loop where it cannot. The copy is written under
+// CopyTemporary(target) and renamed over the target only when complete, with
+// the old target's owner and mode: until then the old target stays whole,
+// and a copy that fails is removed, so no cut copy ever takes its place. A
+// target that is a symbolic link has the file it names replaced (the link
+// stays); a device or pipe given as target is written into. A source that is
+// not a regular file stops the run (exit 1) before anything changes. A
+// target that cannot be created (a directory, a read-only disk), or that
+// another process holds open for writing, is the busy-file stop (exit 2)
+// naming the target; a source held open for writing, or opened for writing
+// during the copy, is the same stop naming the source, since the copy would
+// not be exact. Both are decided before the target changes. A read error, or
+// a write error including a short write, is an I/O stop.
 void CopyFileOver(std::string_view source, std::string_view target);
 // The same from a source this program has open: its one descriptor (read from
 // offset 0; its position is not used) under a read lease the caller took and
 // keeps after the copy. Without a lease (the answer was Unknown) it copies as
-// far as the source reaches.
+// far as the source reaches. With oldTarget, the replaced target's
+// descriptor is handed back open (else -1): its storage is freed only when
+// that is closed, which for a big file takes a while that the caller may
+// spend on other work.
 void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view source,
-                  std::string_view target);
+                  std::string_view target, int* oldTarget = nullptr);
+// The temporary a copy over target is written under: the file target names
+// (a link's target) with ".$$$" added.
+std::string CopyTemporary(std::string_view target);
 // The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
 // all nodes and try it again.", exit 2.
 [[noreturn]] void BusyFileStop(std::string_view path);

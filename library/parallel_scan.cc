@@ -113,6 +113,7 @@ struct ScanShared {
   const ScanCalls* calls;
   int fd;
   std::string_view path;
+  bool raw;  // raw lines (the caller's reader is a raw reader)
   size_t bufferBytes;
   std::mutex mutex;
   std::condition_variable chunkDone, slotFree;
@@ -132,6 +133,7 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
   ChunkEnd result;
   uint64_t start = chunk == 0 ? 0 : FirstLineStart(shared.fd, from, limit, result.error);
   OpenSharedTextReader(reader, shared.fd, shared.path, start, plan.size, shared.bufferBytes);
+  reader.raw = shared.raw;
   reader.fillEnd = limit;
   // An empty chunk still resets its slot, so its merge adds nothing.
   shared.calls->scan(shared.calls->context, slot, reader, start < limit ? limit : start, nullptr);
@@ -296,6 +298,15 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   int endError = 0;
   if (plan.threads > 1) {
     planned.size = PlannedEnd(reader.fd, plan.size, skipLfAtEnd, endError);
+    if (reader.raw && skipLfAtEnd && endError == 0) {
+      // A raw line takes the LF after its CR with it, and the file's last
+      // byte is a CR whose LF may come yet: its line is left to the rest,
+      // read whole after the chunks. A CR just before it is followed by
+      // that CR, so no LF is awaited there.
+      bool lfAwaited = false;
+      planned.size = PlannedEnd(reader.fd, plan.size - 1, lfAwaited, endError);
+      skipLfAtEnd = false;
+    }
     if (endError != 0) IoErrorStop("reading", reader.path, endError);
     planned.chunks = planned.size == 0 ? 0 : (planned.size - 1) / plan.chunkBytes + 1;
     planned.threads = static_cast<unsigned>(std::min<uint64_t>(plan.threads, planned.chunks));
@@ -313,6 +324,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   shared.calls = &calls;
   shared.fd = reader.fd;
   shared.path = reader.path;
+  shared.raw = reader.raw;
   shared.bufferBytes = static_cast<size_t>(
       std::clamp<uint64_t>(plan.chunkBytes, kMinWorkerBufferBytes, kWorkerBufferBytes));
   shared.ends.assign(calls.slots, ChunkEnd{});

@@ -69,7 +69,8 @@ bool Refill(TextReader& reader) {
     reader.ended = true;
     return false;
   }
-  const void* mark = std::memchr(reader.buffer.data(), kEndOfFile, reader.filled);
+  const void* mark =
+      reader.raw ? nullptr : std::memchr(reader.buffer.data(), kEndOfFile, reader.filled);
   if (mark != nullptr) {
     reader.filled = static_cast<size_t>(static_cast<const char*>(mark) - reader.buffer.data());
     reader.ended = true;
@@ -196,6 +197,7 @@ void OpenTextReaderOn(TextReader& reader, int fd, std::string_view path, size_t 
   reader.readEnd = UINT64_MAX;
   reader.fillEnd = UINT64_MAX;
   reader.atReadEnd = false;
+  reader.raw = false;
 }
 
 void OpenSharedTextReader(TextReader& reader, int fd, std::string_view path, uint64_t offset,
@@ -258,6 +260,35 @@ bool ReadTextLineViewRest(TextReader& reader, std::string_view& line) {
   } else {
     reader.skipLf = true;
   }
+  ++reader.lines;
+  return true;
+}
+
+bool ReadRawLineRest(TextReader& reader, std::string_view& line) {
+  std::string& carry = reader.carry;
+  carry.clear();
+  while (reader.position < reader.filled || Refill(reader)) {
+    const char* start = reader.buffer.data() + reader.position;
+    size_t left = reader.filled - reader.position;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', left));
+    if (cr == nullptr) {
+      carry.append(start, left);
+      reader.position = reader.filled;
+      continue;
+    }
+    size_t length = static_cast<size_t>(cr - start) + 1;
+    carry.append(start, length);
+    reader.position += length;
+    // The LF after the CR belongs to the line, in this fill or the next.
+    if ((reader.position < reader.filled || Refill(reader)) &&
+        reader.buffer[reader.position] == '\n') {
+      carry.push_back('\n');
+      ++reader.position;
+    }
+    break;
+  }
+  if (carry.empty()) return false;
+  line = carry;
   ++reader.lines;
   return true;
 }
@@ -334,8 +365,8 @@ void EndPrevious(TextWriter& writer) {
   }
 }
 
-// The file a replacement takes the place of: the one a symbolic link
-// names, so the link stays.
+}  // namespace
+
 std::string ReplacedFile(std::string_view target) {
   std::string host = platform::HostPath(target);
   struct stat status;
@@ -346,6 +377,8 @@ std::string ReplacedFile(std::string_view target) {
   free(resolved);
   return named;
 }
+
+namespace {
 
 // The temporary beside the file it replaces: in the link's target's
 // directory when the target is a link, under the name asked for.

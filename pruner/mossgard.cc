@@ -3,6 +3,7 @@
 // age window in days as the last parameter, without the calls that are older.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "frame.h"
@@ -58,15 +59,17 @@ int main(int argc, char** argv) {
   }
 
   platform::ConsoleGotoXY(1, 3);
+  std::vector<quorin::PruneJob> jobs(static_cast<size_t>(settings.nodeLogs) + 1);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
-    quorin::PruneJob job;
+    quorin::PruneJob& job = jobs[static_cast<size_t>(node)];
     job.log = quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
     job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;
-    quorin::PruneLog(job);
   }
+  quorin::OpenLogs(jobs);
+  for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
   quorin::ProgramEnd(0);
 }

@@ -22,11 +22,14 @@ more than DAYS days before the newest call.
                  before it is refused
 
 Reads:  KARDUN.CFG, the logs
-Writes: the logs; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
+Writes: the logs (a linked log where it points), every byte of a kept line
+        as it was; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
         in the backup directory (settings line 30)
-Exit:   0 done; 1 KARDUN.CFG missing, a log not rebuilt or a usage error;
-        2 a backup not writable (the log unchanged); the system's error
-        number after an input or output error
+Exit:   0 done; 1 KARDUN.CFG missing, a log no regular file it can read,
+        two names of the run one file (nothing changed), a log not
+        rebuilt or a usage error; 2 a backup not writable (the log
+        unchanged); the system's error number after an input or output
+        error
 More:   man mossgard
 )";
 

@@ -46,6 +46,20 @@ struct AgeWindow {
   int64_t current = 0;  // the stamp of the last stamped line
 };
 
+// The characters a line's verdict is taken from: the line (as a raw line
+// with its own end, ForEachRawLineBefore) without its CR or CR LF, of which
+// the first 255, as the host's text reader gives a line. The verdict
+// removes or keeps the whole line: a kept line is written back byte for
+// byte, however long it is and whatever it holds (byte 26 included).
+inline std::string_view VerdictView(std::string_view line) {
+  if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r') {
+    line.remove_suffix(2);
+  } else if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line.substr(0, kMaxText);
+}
+
 // A remark line: its third character is code 157 (the first is not looked
 // at).
 inline bool IsRemarkLine(std::string_view line) {
