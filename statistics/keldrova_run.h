@@ -17,8 +17,6 @@
 
 namespace quorin {
 
-constexpr const char* kUnknownListName = "KV_UNK.LST";
-
 struct KeldrovaRun {
   CommonSettings settings;
   Text logDirectory;                    // line 28, a plain prefix

@@ -15,7 +15,6 @@
 namespace quorin {
 
 constexpr const char* kProgramName = "KELDROVA";
-constexpr const char* kGraphFileName = "STATGRAF.DAT";
 
 struct ReportTarget {
   TextWriter* file = nullptr;  // the output file; nothing: pages wait for a key

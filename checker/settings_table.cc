@@ -1,4 +1,4 @@
-#include "settings_lines.h"
+#include "settings_table.h"
 
 #include "text.h"
 
