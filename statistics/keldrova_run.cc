@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_update.h"
 #include "console.h"
 #include "frame.h"
 #include "parallel_scan.h"
@@ -144,6 +145,7 @@ void StartRun(KeldrovaRun& run) {
   ShowCursor(false, 0, 0);
   RequireFile(kSettingsFileName, kProgramName);
   RefuseTakenNames(run);
+  OpenRunArchive(run);
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
   run.unattended = run.web.Any() && !run.reportToFile;
@@ -197,6 +199,7 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
       MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
                        run.settings.normalBackground);
   target.unattended = run.unattended;
+  target.graphLine = !PeriodReport(run);
   return target;
 }
 
