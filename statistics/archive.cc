@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,6 +81,8 @@ std::string Quoted(std::string_view name) {
   FatalStop({"", "I can't use archive " + Quoted(archive.name) + "!  " + std::string(why)});
 }
 
+constexpr int kRetryMilliseconds = 50;
+
 // The first bytes of every SQLite file.
 constexpr char kSqliteHeader[] = "SQLite format 3";
 
@@ -114,10 +117,8 @@ void CheckArchive(Archive& archive) {
   int64_t mark = PragmaValue(archive, "PRAGMA application_id");
   int64_t version = PragmaValue(archive, "PRAGMA user_version");
   int64_t tables = PragmaValue(archive, "SELECT count(*) FROM sqlite_master");
-  if (mark == 0 && version == 0 && tables == 0) {
-    archive.created = true;  // an empty database: made an archive now
-    return;
-  }
+  archive.created = mark == 0 && version == 0 && tables == 0;
+  if (archive.created) return;  // an empty database: made an archive now
   if (mark != kArchiveApplicationId) Refuse(archive, "It is not a KELDROVA archive.");
   if (version > kArchiveSchemaVersion) {
     Refuse(archive, "It was made by a newer KELDROVA (archive version " + std::to_string(version) +
@@ -228,20 +229,34 @@ void ExecuteScript(Archive& archive, const char* sql) {
 void OpenArchive(Archive& archive, std::string_view name) {
   archive.name = name;
   std::string path = platform::HostPath(name);
-  bool fresh = NewFile(archive, path);
+  const bool fresh = NewFile(archive, path);
   if (sqlite3_open_v2(path.c_str(), &archive.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
     ArchiveErrorStop(archive, "opening");
   }
   sqlite3_extended_result_codes(archive.db, 0);
   sqlite3_busy_timeout(archive.db, kArchiveWaitMilliseconds);
-  archive.created = fresh;
   if (!fresh) CheckArchive(archive);
   // The journal in a write-ahead log: a run killed at any moment leaves the
   // archive as it was or with the run's calls complete, and readers such as
-  // the sqlite3 shell never block a run. Every commit reaches the disk.
-  ExecuteScript(archive, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
-  ExecuteScript(archive, "BEGIN IMMEDIATE");
+  // the sqlite3 shell never block a run. Every commit reaches the disk. Two
+  // runs that make a new archive at once can meet where SQLite does not
+  // wait (the change of journal); the lock is then asked for again.
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int result = sqlite3_exec(archive.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
+                              nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK)
+      result = sqlite3_exec(archive.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) break;
+    auto waited = std::chrono::steady_clock::now() - start;
+    if (result != SQLITE_BUSY || waited >= std::chrono::milliseconds(kArchiveWaitMilliseconds)) {
+      ArchiveErrorStop(archive, "opening");
+    }
+    sqlite3_sleep(kRetryMilliseconds);
+  }
+  // Under the lock: a run that began at the same time may have made it.
+  CheckArchive(archive);
   if (archive.created) {
     ExecuteScript(archive, kSchema);
     ExecuteScript(archive, ("PRAGMA application_id = " + std::to_string(kArchiveApplicationId) +

@@ -7,6 +7,7 @@
 #include "archive.h"
 #include "archive_calls.h"
 #include "caller_log.h"
+#include "console.h"
 #include "format.h"
 #include "frame.h"
 #include "parallel_scan.h"
@@ -310,6 +311,28 @@ void OpenRunArchive(KeldrovaRun& run) {
   OpenArchive(run.archive.archive, run.archive.options.name);
 }
 
+void DrawArchiveSummary(const KeldrovaRun& run) {
+  const ArchiveRun& state = run.archive;
+  if (!state.options.Wanted()) return;
+  auto plural = [](int64_t count, const char* one, const char* more) {
+    return TrimLeading(FormatCount(count, 0)) + (count == 1 ? one : more);
+  };
+  std::string text = "The archive " + platform::ArgumentToCp437(state.options.name) + " holds " +
+                     plural(state.calls, " call", " calls") +
+                     "; this run: " + plural(state.callsAdded, " call added", " calls added") +
+                     ", " + plural(state.callsChanged, " changed.", " changed.");
+  platform::ConsoleGotoXY(1, 21);
+  platform::ConsoleWriteLine(Cut(text, platform::kScreenColumns));
+  if (!PeriodReport(run)) return;
+  const ArchiveOptions& options = state.options;
+  text = "This report covers the archive's calls ";
+  text += options.from.empty() ? "up to " + options.to
+          : options.to.empty() ? "from " + options.from
+                               : "from " + options.from + " to " + options.to;
+  text += ".";
+  platform::ConsoleWriteLine(text);
+}
+
 void ArchiveCallerLog(KeldrovaRun& run) {
   ArchiveRun& state = run.archive;
   if (!state.options.Wanted()) return;
@@ -350,6 +373,10 @@ void ArchiveCallerLog(KeldrovaRun& run) {
   CommitArchive(archive);
   state.callsAdded = writer.added;
   state.callsChanged = writer.changed;
+  Statement count;
+  Prepare(archive, count, "SELECT coalesce(max(id), 0) FROM calls");  // no call is ever deleted
+  if (Step(count)) state.calls = ColumnInt(count, 0);
+  Reset(count);
   if (run.web.Any()) state.trends = ReadTrends(archive);
 }
 

@@ -16,6 +16,10 @@ void OpenRunArchive(KeldrovaRun& run);
 // trends for the web files. Nothing without --archive.
 void ArchiveCallerLog(KeldrovaRun& run);
 
+// Two lines under the closing summary: what the run added to the archive,
+// and the period of a report from it.
+void DrawArchiveSummary(const KeldrovaRun& run);
+
 // True when the report is of a period of the archive instead of CALLERS.
 inline bool PeriodReport(const KeldrovaRun& run) {
   return run.archive.options.Wanted() && run.archive.options.Period();

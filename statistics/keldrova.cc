@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   quorin::FinishTallies(run.tallies);
   quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run), run.logDirectory);
   quorin::DrawClosingSummary(run.tallies, run.linesRead, run.settings);
+  quorin::DrawArchiveSummary(run);
   quorin::WriteWebFiles(run);
   quorin::EndRun(run);
 }
