@@ -163,6 +163,7 @@ ArchiveTrends ReadTrends(Archive& archive) {
   if (!Step(range) || ColumnIsNull(range, 0)) return trends;
   DayNumber first = DayOf(ColumnText(range, 0)), last = DayOf(ColumnText(range, 1));
   if (first == NoDate || last == NoDate) return trends;
+  trends.firstDate = IsoOf(first);
 
   std::map<std::string, TrendFigures> days = ReadDays(archive, IsoOf(first));
   for (DayNumber day = std::max(first, last - (kTrendDays - 1)); day <= last; ++day) {

@@ -46,6 +46,7 @@ struct ArchiveTrends {
   std::vector<TrendDay> days;      // the last kTrendDays days up to the newest call, oldest first
   std::vector<TrendMonth> months;  // every month from the first call to the newest
   int64_t calls = 0;               // calls in the archive
+  std::string firstDate;           // of its first call with a date
 };
 
 // The utilisation of the figures over a number of days.

@@ -207,6 +207,14 @@ void WriteWebFiles(KeldrovaRun& run) {
   if (!run.web.Any()) return;
   GraphHistory history = ReadGraphHistory(LogPath(run, kGraphFileName));
   WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
+  input.boardName = ReadBoardName();
+  if (run.archive.options.Wanted()) {
+    input.archiveName = platform::ArgumentToCp437(run.archive.options.name);
+    input.trends = &run.archive.trends;
+    input.period = run.archive.options.Period();
+    input.periodFrom = run.archive.options.from;
+    input.periodTo = run.archive.options.to;
+  }
   FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
                  run.web.json.name.empty() ? "" : ReportJson(input));
 }

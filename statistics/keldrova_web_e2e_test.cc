@@ -341,6 +341,10 @@ TEST(KeldrovaWeb, HostTextsAreEscapedAndConverted) {
   // A logon date of "<&", a control byte, a byte above 127 and quotes.
   const std::string date = std::string("<&\x01\x82\"'>") + "\x9D";
   Host host({"EVE " + date + " @ 10:00:00 2400", Logoff("10:30:00")});
+  // The page names the board (settings line 1) and gives dates as ISO
+  // dates: the same bytes as the board's name reach it.
+  WriteSettingsFile(host.dir / "KARDUN.CFG",
+                    {{1, date}, {14, "7"}, {15, "1"}, {28, ""}, {116, "4"}, {117, "15"}});
   ASSERT_EQ(host.Keldrova({"--json", "j.json", "--html", "h.html"}).exitCode, 0);
   json j = json::parse(ReadFile(host.dir / "j.json"));
   EXPECT_EQ(j["tallies"]["lastLogonDate"], "<&\u263A\u00E9\"'>\u00A5");
