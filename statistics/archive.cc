@@ -42,11 +42,10 @@ CREATE TABLE calls (             -- every call once: its logon line and the line
   first_run INTEGER NOT NULL REFERENCES runs(id),    -- the run that archived it
   changed_run INTEGER NOT NULL REFERENCES runs(id),  -- the run that last added lines
   seen_run INTEGER NOT NULL,     -- bookkeeping: the last run that compared it
-  logon_key INTEGER NOT NULL,    -- bookkeeping: a hash of the logon line
   segment INTEGER NOT NULL       -- bookkeeping: the group of calls it was compared in
 );
-CREATE INDEX calls_by_logon ON calls(logon_key);
-CREATE INDEX calls_by_date ON calls(date DESC, time DESC, id);  -- newest first
+-- Newest first, for the reports; a call is looked up by its stamp too.
+CREATE INDEX calls_by_date ON calls(date DESC, time DESC, id);
 CREATE TABLE days (              -- the figures of the calls that logged on each day
   date TEXT PRIMARY KEY,         -- yyyy-mm-dd
   calls INTEGER NOT NULL,        -- logons
@@ -244,7 +243,10 @@ void OpenArchive(Archive& archive, std::string_view name) {
   // wait (the change of journal); the lock is then asked for again.
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    int result = sqlite3_exec(archive.db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL",
+    // A cache of a fixed size, however big the archive.
+    int result = sqlite3_exec(archive.db,
+                              "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+                              "PRAGMA cache_size = -32768",
                               nullptr, nullptr, nullptr);
     if (result == SQLITE_OK)
       result = sqlite3_exec(archive.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);

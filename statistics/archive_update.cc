@@ -119,12 +119,12 @@ struct CallWriter {
 void PrepareWriter(CallWriter& writer) {
   Archive& archive = writer.archive;
   Prepare(archive, writer.find,
-          "SELECT id, occurrence, seen_run, segment, lines, date FROM calls "
-          "WHERE logon_key = ?1 AND logon = ?2 ORDER BY occurrence");
+          "SELECT id, occurrence, seen_run, segment, lines FROM calls "
+          "WHERE date IS ?1 AND time = ?2 AND logon = ?3 ORDER BY occurrence");
   Prepare(archive, writer.insert,
           "INSERT INTO calls (date, time, caller, speed, logon, occurrence, lines, line_count, "
-          "remark_count, first_run, changed_run, seen_run, logon_key, segment) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?10, ?11, ?12)");
+          "remark_count, first_run, changed_run, seen_run, segment) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?10, ?10, ?11)");
   Prepare(archive, writer.change,
           "UPDATE calls SET lines = ?1, line_count = ?2, remark_count = ?3, changed_run = ?4, "
           "seen_run = ?4, segment = ?5 WHERE id = ?6");
@@ -155,7 +155,7 @@ std::string_view CallerOf(std::string_view logon) {
 }
 
 void InsertCall(CallWriter& writer, const std::vector<std::string_view>& lines,
-                std::string_view text, int64_t occurrence, uint64_t key, uint64_t segment) {
+                std::string_view text, int64_t occurrence, uint64_t segment) {
   std::string_view logon = lines.front();
   LogonFields fields = *ParseLogonLine(logon);
   std::string date = CallDate(fields);
@@ -175,8 +175,7 @@ void InsertCall(CallWriter& writer, const std::vector<std::string_view>& lines,
   BindInt(insert, 8, static_cast<int64_t>(lines.size()));
   BindInt(insert, 9, Remarks(lines));
   BindInt(insert, 10, writer.archive.run);
-  BindInt(insert, 11, Signed(key));
-  BindInt(insert, 12, Signed(segment));
+  BindInt(insert, 11, Signed(segment));
   Execute(insert);
   ++writer.added;
 }
@@ -186,12 +185,18 @@ void InsertCall(CallWriter& writer, const std::vector<std::string_view>& lines,
 void WriteCall(CallWriter& writer, std::string_view text, uint64_t segment) {
   std::vector<std::string_view> lines = SplitCallText(text);
   std::string_view logon = lines.front();
-  uint64_t key = LineHash(logon);
+  LogonFields fields = *ParseLogonLine(logon);
+  std::string date = CallDate(fields);
   Statement& find = writer.find;
-  BindInt(find, 1, Signed(key));
-  BindText(find, 2, logon);
+  if (date.empty()) {
+    BindNull(find, 1);
+  } else {
+    BindText(find, 1, date);
+  }
+  BindText(find, 2, fields.logonTime);
+  BindText(find, 3, logon);
   int64_t next = 0, id = -1;
-  std::string archived, date;
+  std::string archived;
   const int64_t run = writer.archive.run;
   while (Step(find)) {
     next = ColumnInt(find, 1) + 1;
@@ -200,11 +205,10 @@ void WriteCall(CallWriter& writer, std::string_view text, uint64_t segment) {
     if (met || id >= 0) continue;
     id = ColumnInt(find, 0);
     archived = ColumnText(find, 4);
-    date = ColumnText(find, 5);
   }
   Reset(find);
   if (id < 0) {
-    InsertCall(writer, lines, text, next, key, segment);
+    InsertCall(writer, lines, text, next, segment);
     return;
   }
   std::vector<std::string_view> old = SplitCallText(archived);

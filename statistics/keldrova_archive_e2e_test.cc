@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -313,6 +314,39 @@ TEST(KeldrovaArchive, PeriodReportIsTheReportOfALogOfThoseCallsOnGeneratedLogs) 
                             {"1993-10-15", "1993-11-02"},
                             {"1993-11-28", ""},
                             {"", "1993-09-07"}});
+}
+
+// Every key of the JSON of a period report, at any depth, is in the manual
+// page (the protocol and speed class names are keys too).
+void CollectKeys(const nlohmann::json& value, std::set<std::string>& keys) {
+  if (value.is_object()) {
+    for (const auto& [key, inner] : value.items()) {
+      keys.insert(key);
+      CollectKeys(inner, keys);
+    }
+  } else if (value.is_array()) {
+    for (const nlohmann::json& inner : value) CollectKeys(inner, keys);
+  }
+}
+
+TEST(KeldrovaArchive, EveryJsonKeyOfAnArchiveRunIsInTheManualPage) {
+  Host host;
+  WriteFile(host.dir / "CALLERS", LogOf({CallD(), CallA(), CallB(), CallC()}));
+  ASSERT_EQ(host.Keldrova({"--archive", kArchive, "--from", "1993-11-21", "--json", "j.json", "R"})
+                .exitCode,
+            0);
+  auto j = nlohmann::json::parse(ReadFile(host.dir / "j.json"));
+  ASSERT_TRUE(j.contains("trends"));
+  EXPECT_EQ(j["archivePeriod"]["from"], "1993-11-21");
+  EXPECT_TRUE(j["archivePeriod"]["to"].is_null());
+  EXPECT_EQ(j["trends"]["archiveCalls"], 4);
+  EXPECT_EQ(j["trends"]["days"].size(), 2u);  // 1993-11-20 and 1993-11-21
+  EXPECT_EQ(j["trends"]["months"][0]["calls"], 4);
+  EXPECT_EQ(j["tallies"]["totalCallers"], 3);  // the period's calls only
+  std::set<std::string> keys;
+  CollectKeys(j, keys);
+  const std::string manual = ReadFile(QUORIN_SOURCE_DIR "/man/keldrova.1");
+  for (const std::string& key : keys) EXPECT_NE(manual.find(key), std::string::npos) << key;
 }
 
 // --- safety ---

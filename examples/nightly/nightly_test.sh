@@ -82,6 +82,7 @@ host=$scratch/with-uploads
 fresh "$host"
 run_service >"$scratch/service.out" 2>&1 || { cat "$scratch/service.out" >&2; fail "service run failed"; }
 same "$scratch/reference/REFERENCE.TXT" "$host/STATS.TXT"
+[ -s "$host/KELDROVA.DB" ] || fail "no archive of the calls"
 same "$scratch/reference/CALLERS" "$host/BACKUP/CALLERS.BAK"
 differs "$scratch/reference/CALLERS" "$host/CALLERS"
 [ ! -e "$host/UPLOAD.DIR" ] && [ -s "$host/UPLOAD.BAK" ] && [ -s "$host/DIR.ZIP" ] || fail "uploads not merged"
