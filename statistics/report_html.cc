@@ -68,7 +68,7 @@ footer{margin-top:32px;padding-bottom:32px}
 footer p{border-top:1px solid var(--line);padding-top:8px}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--card:#fff;--line:#aaa;--accent:#1d4ed8;--accent2:#b45309;color-scheme:light}
 body{font-size:10.5pt}header,main,footer{max-width:none}.two{display:block}
-figure,table,.cards,.card,tr,.legend{break-inside:avoid}h2,h3{break-after:avoid}}
+figure,.cards,.card,tr,.legend{break-inside:avoid}h2,h3{break-after:avoid}}
 )";
 
 std::string Tag(const char* name, const std::string& html, const char* cssClass = nullptr) {
