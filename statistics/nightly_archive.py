@@ -9,6 +9,7 @@ call of the three months while CALLERS keeps two weeks.
 Usage: nightly_archive.py SOURCE_DIR BIN_DIR HOST_DIR
 Used by the browser test of the web page and by scripts/screenshot.
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -37,8 +38,24 @@ def calls_of_month(source, month, days, seed):
     return calls
 
 
-def faketime(day, clock):
-    return ["faketime", "%s %s" % (day.isoformat(), clock)]
+def faketime_library():
+    """Debian's libfaketime, wherever its architecture puts it."""
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    return found[0] if found else "/usr/lib/faketime/libfaketime.so.1"
+
+
+def environment(when):
+    """The environment of a run at the given local time: libfaketime preloaded
+    as such (its wrapper names a semaphore after its process number, and one
+    left by a killed wrapper stops a later one), after a sanitized build's
+    own runtime."""
+    env = dict(os.environ)
+    env["FAKETIME"] = "@" + when
+    preload = env.get("LD_PRELOAD", "")
+    env["LD_PRELOAD"] = (preload + ":" if preload else "") + faketime_library()
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
+    return env
 
 
 def build(source, bin_dir, host):
@@ -60,9 +77,9 @@ def build(source, bin_dir, host):
         morning = night + timedelta(days=1)
         for command in ([os.path.join(bin_dir, "keldrova"), "--archive", ARCHIVE, "NIGHT.TXT"],
                         [os.path.join(bin_dir, "mossgard"), "14"]):
-            run = subprocess.run(faketime(morning, "03:30:00") + command, cwd=host,
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE)
+            run = subprocess.run(command, cwd=host, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 env=environment(morning.isoformat() + " 03:30:00"))
             if run.returncode != 0:
                 raise RuntimeError("%s on %s: %s" % (command[0], night, run.stderr.decode()))
         night = morning

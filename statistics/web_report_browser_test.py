@@ -192,10 +192,12 @@ def check_page(chromium, prefix, as_root, work, name, html_path, figures, charts
 
 def run_keldrova(stage, host, args, when=None):
     command = [os.path.join(stage, "bin", "keldrova")] + args
+    env = None
     if when:
-        command = ["faketime", when] + command
+        import nightly_archive
+        env = nightly_archive.environment(when)
     return subprocess.run(command, cwd=host, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+                          stderr=subprocess.PIPE, timeout=TIME_LIMIT, env=env)
 
 
 def main():
