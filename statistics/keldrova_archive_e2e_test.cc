@@ -465,7 +465,27 @@ TEST(KeldrovaArchive, ARunKilledAtAnyMomentLeavesTheArchiveAsBeforeOrComplete) {
   ASSERT_EQ(host.Keldrova({"--archive", kArchive, "R.TXT"}).exitCode, 0);
   ASSERT_EQ(Count(host), "20000");
   WriteFile(host.dir / "CALLERS", LogOf(all));
-  int complete = 0;
+  // Killed while it surely holds its transaction: as soon as the archive's
+  // write lock is seen taken.
+  {
+    pid_t pid = StartKeldrova(host.dir.path, {"--archive", kArchive, "R.TXT"});
+    bool held = false;
+    for (int tries = 0; tries < 20000 && !held; ++tries) {
+      sqlite3* probe = nullptr;
+      if (sqlite3_open((host.dir / kArchive).c_str(), &probe) == SQLITE_OK) {
+        held = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+        if (!held) sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(probe);
+      if (!held) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    kill(pid, SIGKILL);
+    Wait(pid);
+    EXPECT_TRUE(held) << "the run was never seen inside its transaction";
+    EXPECT_EQ(Count(host), "20000");
+    EXPECT_EQ(Query(host.dir / kArchive, "PRAGMA integrity_check"), "ok");
+  }
+  // Killed at moments spread over a run.
   for (int delay = 0; delay <= 600; delay += 40) {
     pid_t pid = StartKeldrova(host.dir.path, {"--archive", kArchive, "R.TXT"});
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -474,7 +494,6 @@ TEST(KeldrovaArchive, ARunKilledAtAnyMomentLeavesTheArchiveAsBeforeOrComplete) {
     std::string count = Count(host);
     EXPECT_TRUE(count == "20000" || count == "40000") << delay << " ms: " << count;
     EXPECT_EQ(Query(host.dir / kArchive, "PRAGMA integrity_check"), "ok") << delay;
-    complete += count == "40000";
     if (count == "40000") break;
   }
   ASSERT_EQ(host.Keldrova({"--archive", kArchive, "R.TXT"}).exitCode, 0);
