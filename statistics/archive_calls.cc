@@ -108,21 +108,26 @@ std::vector<std::string_view> Union(const Version& shorter, const Version& longe
 }  // namespace
 
 uint64_t LineHash(std::string_view line) {
-  uint64_t hash = line.size() * kMultiplier;
+  // Two lanes of 8 bytes, so that their multiplications overlap.
+  uint64_t a = line.size() * kMultiplier, b = ~a;
   const char* at = line.data();
   size_t left = line.size();
-  while (left >= 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-    at += 8;
-    left -= 8;
+  while (left >= 16) {
+    uint64_t first, second;
+    std::memcpy(&first, at, 8);
+    std::memcpy(&second, at + 8, 8);
+    a = (a ^ first) * kMultiplier;
+    b = (b ^ second) * kSequenceFactor;
+    a ^= a >> 29;
+    b ^= b >> 31;
+    at += 16;
+    left -= 16;
   }
-  uint64_t tail = 0;
-  std::memcpy(&tail, at, left);
-  hash = (hash ^ tail) * kMultiplier;
-  return Mix(hash);
+  uint64_t tail[2] = {0, 0};
+  std::memcpy(tail, at, left);
+  a = (a ^ tail[0]) * kMultiplier;
+  b = (b ^ tail[1]) * kSequenceFactor;
+  return Mix(a ^ Mix(b));
 }
 
 void SequenceHash::Add(uint64_t lineHash) {

@@ -46,7 +46,7 @@ bool IsRemarkLine(std::string_view line);
 // segments further down. A segment whose lines the archive has seen as
 // they stand (or, without remark lines, whose other lines it has seen) is
 // skipped whole.
-constexpr uint64_t kSegmentCalls = 128;
+constexpr uint64_t kSegmentCalls = 512;
 inline bool BeginsSegment(uint64_t logonHash) {
   return logonHash % kSegmentCalls == 0;
 }

@@ -42,7 +42,8 @@ struct SegmentChunk {
 void SegmentLine(SegmentChunk& chunk, std::string_view line) {
   ++chunk.lines;
   uint64_t hash = LineHash(line);
-  if (BeginsCall(line)) {
+  CallerLineKind kind = ClassifyCallerLine(line);
+  if (kind == CallerLineKind::Logon && LogonStampColumn(line) > 0) {
     bool segment = BeginsSegment(hash);
     if (!chunk.sawCall || segment) {
       chunk.pieces.push_back({true, segment, false, {}, {}});
@@ -52,7 +53,7 @@ void SegmentLine(SegmentChunk& chunk, std::string_view line) {
   if (chunk.pieces.empty()) chunk.pieces.emplace_back();
   SegmentPiece& piece = chunk.pieces.back();
   piece.full.Add(hash);
-  if (IsRemarkLine(line)) {
+  if (kind == CallerLineKind::Remark) {
     piece.remarks = true;
   } else {
     piece.core.Add(hash);
