@@ -141,7 +141,7 @@ void SequenceHash::Join(const SequenceHash& after) {
 }
 
 bool BeginsCall(std::string_view line) {
-  return ClassifyCallerLine(line) == CallerLineKind::Logon && LogonStampColumn(line) > 0;
+  return BeginsCall(line, ClassifyCallerLine(line));
 }
 
 bool IsRemarkLine(std::string_view line) {

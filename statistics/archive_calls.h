@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "caller_log.h"
+
 namespace quorin {
 
 // A 64-bit hash of a line's bytes.
@@ -34,8 +36,12 @@ struct SequenceHash {
   void Join(const SequenceHash& after);
 };
 
-// True for a logon line with a logon stamp: the line that begins a call.
+// True for a logon line with a logon stamp: the line that begins a call;
+// with the line's kind already known.
 bool BeginsCall(std::string_view line);
+inline bool BeginsCall(std::string_view line, CallerLineKind kind) {
+  return kind == CallerLineKind::Logon && LogonStampColumn(line) > 0;
+}
 // True for a remark line (MOSSGARD removes them).
 bool IsRemarkLine(std::string_view line);
 

@@ -29,7 +29,6 @@ namespace {
 struct SegmentPiece {
   bool beginsCall = false;
   bool beginsSegment = false;
-  bool remarks = false;
   SequenceHash full, core;  // every line; the lines other than remarks
 };
 
@@ -43,21 +42,17 @@ void SegmentLine(SegmentChunk& chunk, std::string_view line) {
   ++chunk.lines;
   uint64_t hash = LineHash(line);
   CallerLineKind kind = ClassifyCallerLine(line);
-  if (kind == CallerLineKind::Logon && LogonStampColumn(line) > 0) {
+  if (BeginsCall(line, kind)) {
     bool segment = BeginsSegment(hash);
     if (!chunk.sawCall || segment) {
-      chunk.pieces.push_back({true, segment, false, {}, {}});
+      chunk.pieces.push_back({true, segment, {}, {}});
       chunk.sawCall = true;
     }
   }
   if (chunk.pieces.empty()) chunk.pieces.emplace_back();
   SegmentPiece& piece = chunk.pieces.back();
   piece.full.Add(hash);
-  if (kind == CallerLineKind::Remark) {
-    piece.remarks = true;
-  } else {
-    piece.core.Add(hash);
-  }
+  if (kind != CallerLineKind::Remark) piece.core.Add(hash);
 }
 
 // The segments that the archive holds as they stand: their calls are
@@ -102,7 +97,6 @@ void MergeSegmentChunk(SegmentScan& scan, const SegmentChunk& chunk) {
     } else if (scan.started) {
       scan.open.full.Join(piece.full);
       scan.open.core.Join(piece.core);
-      scan.open.remarks = scan.open.remarks || piece.remarks;
     }
   }
 }
