@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_update.h"
 #include "console.h"
 #include "frame.h"
 #include "host_names.h"
@@ -170,6 +171,7 @@ void StartRun(KeldrovaRun& run) {
   RefuseTakenNames(run);
   RefuseOwnNameClashes(run);
   CheckInputs(run);
+  OpenRunArchive(run);
   run.logDirectory.clear();
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
@@ -231,6 +233,7 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
       MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
                        run.settings.normalBackground);
   target.unattended = run.unattended;
+  target.graphLine = !PeriodReport(run);
   return target;
 }
 
@@ -244,6 +247,14 @@ void WriteWebFiles(KeldrovaRun& run) {
     history = ReadGraphHistory(graph);
   }
   WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
+  input.boardName = ReadBoardName();
+  if (run.archive.options.Wanted()) {
+    input.archiveName = platform::ArgumentToCp437(run.archive.options.name);
+    input.trends = &run.archive.trends;
+    input.period = run.archive.options.Period();
+    input.periodFrom = run.archive.options.from;
+    input.periodTo = run.archive.options.to;
+  }
   FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
                  run.web.json.name.empty() ? "" : ReportJson(input));
 }

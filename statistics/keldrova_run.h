@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "archive_options.h"
 #include "input_file.h"
 #include "options.h"
 #include "report.h"
@@ -35,6 +36,7 @@ struct KeldrovaRun {
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
   CallerTallies tallies;
+  ArchiveRun archive;  // --archive, --from, --to
 };
 
 // The argument that sends the report pages to standard output.
