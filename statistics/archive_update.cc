@@ -10,6 +10,7 @@
 #include "console.h"
 #include "format.h"
 #include "frame.h"
+#include "input_file.h"
 #include "parallel_scan.h"
 #include "report.h"
 #include "settings.h"
@@ -245,9 +246,17 @@ void WriteSegment(CallWriter& writer, PendingSegment& segment) {
   segment = PendingSegment{};
 }
 
+// The log opened as every input is: a FIFO or a device put in its place
+// since the run's first check is refused, never waited on. Gives its size.
+uint64_t OpenCallerLog(TextReader& reader, const std::string& logPath) {
+  InputFile log = OpenFoundInput(logPath, kProgramName);
+  OpenTextReaderOn(reader, log.fd, logPath);
+  return log.size;
+}
+
 void WriteCalls(CallWriter& writer, const std::string& logPath) {
   TextReader reader;
-  OpenTextReaderOrStop(reader, logPath);
+  OpenCallerLog(reader, logPath);
   PendingSegment segment;
   bool started = false;
   ForEachTextLineView(reader, [&](std::string_view line) {
@@ -343,8 +352,8 @@ void ArchiveCallerLog(KeldrovaRun& run) {
   Prepare(archive, scan.held, "SELECT 1 FROM segments WHERE hash = ?1");
   {
     TextReader reader;
-    OpenTextReaderOrStop(reader, logPath);
-    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), FileSizeOf(logPath), UsableCores());
+    uint64_t size = OpenCallerLog(reader, logPath);
+    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), size, UsableCores());
     ScanTextLines<SegmentChunk>(
         reader, plan, 0,
         [](SegmentChunk& chunk, std::string_view line) { SegmentLine(chunk, line); },

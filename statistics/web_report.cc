@@ -9,7 +9,7 @@ namespace quorin {
 namespace {
 
 bool TakeBoardName(int lineNumber, const Text& line, void* context) {
-  if (lineNumber == 1) *static_cast<Text*>(context) = SettingsText(line, 80);
+  if (lineNumber == kBoardNameLine) *static_cast<Text*>(context) = SettingsText(line, 80);
   return true;
 }
 
