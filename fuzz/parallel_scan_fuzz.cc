@@ -70,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&](ChunkTallies& chunk) {
         lines += chunk.linesRead;
         MergeChunkTallies(*merged, chunk);
-        unknown.insert(unknown.end(), chunk.unknownLines.begin(), chunk.unknownLines.end());
+        std::string_view text = chunk.unknownText;
+        for (size_t end; (end = text.find("\r\n")) != std::string_view::npos;
+             text.remove_prefix(end + 2))
+          unknown.emplace_back(text.substr(0, end));
+        Require(text.empty());
       },
       [](uint64_t) {});
   FinishTallies(*merged);

@@ -171,17 +171,24 @@ void ScanCallerLog(KeldrovaRun& run) {
 
   // The lines are tallied in chunks, on as many threads as the scan plans,
   // and merged in file order; the bar is drawn as the merged part grows.
+  // Each merge writes its unknown lines out, so KV_UNK.LST holds those of
+  // every chunk merged, whenever the run stops.
   ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), run.logSize, UsableCores());
   ScanTextLines<ChunkTallies>(
       reader, plan, kProgressEvery,
-      [](ChunkTallies& chunk, std::string_view line) { TallyChunkLine(chunk, line); },
+      [](ChunkTallies& chunk, std::string_view line) { return TallyChunkLine(chunk, line); },
       [&](ChunkTallies& chunk) {
         run.linesRead += chunk.linesRead;
         run.bytesRead += chunk.bytesRead;
         MergeChunkTallies(run.tallies, chunk);
-        for (const std::string& line : chunk.unknownLines) AppendTextLine(kUnknownListName, line);
+        if (chunk.unknownText.empty()) return;
+        if (!TextAppenderOpen(run.unknownList))
+          OpenTextAppenderOrStop(run.unknownList, kUnknownListName);
+        AppendTextLines(run.unknownList, chunk.unknownText);
+        FlushTextAppender(run.unknownList);
       },
       [&](uint64_t done) { AdvanceProgressBar(bar, done, run.logSize); });
+  CloseTextAppender(run.unknownList);
   FinishProgressBar(bar);
   CloseTextReader(reader);
   SetColors(colours.normalForeground, colours.normalBackground);

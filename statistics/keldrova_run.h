@@ -33,6 +33,8 @@ struct KeldrovaRun {
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
   CallerTallies tallies;
+  // KV_UNK.LST, opened at the first unknown line and closed after the scan.
+  TextAppender unknownList;
 };
 
 // The argument that sends the report pages to standard output.

@@ -16,7 +16,7 @@ void ClearListingChunk(ListingChunk& chunk) {
   chunk.archiveCount = 0;
 }
 
-void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
+bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
   chunk.bytes += line.size() + kListingLineEndBytes;
   if (chunk.lines < kMaxHeaderLines) chunk.headBytes[chunk.lines] = chunk.bytes;
   LineFaults& faults = chunk.faults;
@@ -29,6 +29,9 @@ void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view
       ClassifyListingLine(line) == ListingLineKind::Entry)
     chunk.archiveLines[chunk.archiveCount++] = chunk.lines;
   ++chunk.lines;
+  return faults.count > 0 &&
+         chunk.rests.size() + chunk.blocks.size() * sizeof(ListingChunk::Block) >=
+             kChunkWarningBytes;
 }
 
 uint32_t MergeListingChunk(ListingScanState& state, const ListingChunk& chunk, std::string& out,

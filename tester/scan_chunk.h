@@ -3,7 +3,9 @@
 // its own start and each warning block kept without its line number; the
 // chunks are merged in file order into the line counter, the bytes read,
 // the warning blocks and the archive-entry flag that one pass from the top
-// gives.
+// gives. A chunk's blocks wait for its merge and can be many times its
+// bytes (a listing of blank or faulty lines), so a chunk whose blocks pass
+// kChunkWarningBytes asks to be merged at once.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +41,14 @@ struct ListingChunk {
   LineFaults faults;  // scratch for each line's faults
 };
 
+// What a chunk's warning blocks may take before it asks for its merge.
+constexpr size_t kChunkWarningBytes = 256u << 10;
+
 void ClearListingChunk(ListingChunk& chunk);
 // Checks the chunk's next line (as the reader gives it, at most 255
-// characters) as a line after the header lines.
-void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey);
+// characters) as a line after the header lines; true when the chunk's
+// blocks have passed kChunkWarningBytes.
+bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey);
 
 // The scan so far, in file order.
 struct ListingScanState {
