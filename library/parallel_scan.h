@@ -118,7 +118,7 @@ void HandOverPart(ScanTurn& turn);
 // states, reused in turn.
 struct ScanCalls {
   void* context = nullptr;
-  size_t slots = 0;  // a chunk cut short on a worker also has slot number `slots`, the spare
+  size_t slots = 0;  // and the spare, numbered slots, for the parts of chunks cut short
   // Resets the slot and hands it every line the reader gives before limit;
   // with progress (on the calling thread only) reports it on the way. A
   // chunk cut short is merged in its turn (turn null: on the calling thread,

@@ -335,7 +335,7 @@ void RunCases(Fault fault) {
 // the append's buffer holds and than a chunk keeps before its merge.
 std::vector<std::string> UnknownLog() {
   std::vector<std::string> log;
-  for (int i = 0; i < 24000; ++i)
+  for (int i = 0; i < 40000; ++i)
     log.push_back(Event(static_cast<uint8_t>(0xE9 + i % 7),
                         " event " + std::to_string(i) + std::string(i % 23, '-')));
   return log;
@@ -370,11 +370,12 @@ TEST(KeldrovaFaults, UnknownListFullInTheMiddleOfItsLines) {
                        earlier.size() + firstLine,
                        earlier.size() + 65536 + 7,
                        earlier.size() + 400000,
+                       earlier.size() + 700000,
                        complete.size() - 3};
   struct Knobs {
     const char* threads;
     const char* chunkBytes;
-  } knobs[] = {{"1", "300000"}, {"4", "100000"}};
+  } knobs[] = {{"1", "300000"}, {"4", "100000"}, {"3", "600000"}};
   for (bool sizeLimit : {false, true}) {
     for (const Knobs& k : knobs) {
       for (size_t limit : at) {

@@ -35,7 +35,7 @@ struct ChunkTallies {
 bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line);
 
 // What a chunk's unknown lines may hold before it asks for its merge.
-constexpr size_t kChunkUnknownBytes = 256u << 10;
+constexpr size_t kChunkUnknownBytes = 512u << 10;
 
 // One line of a chunk; true when the chunk's unknown lines have passed
 // kChunkUnknownBytes. Inline: it runs for every line of the log.
@@ -45,6 +45,9 @@ inline bool TallyChunkLine(ChunkTallies& chunk, std::string_view line) {
   if (line.empty()) return false;
   if (!chunk.sawLogon && TakeLeadingLine(chunk, line)) return false;
   if (TallyCallerLine(chunk.tallies, line) != CallerLineKind::Unknown) return false;
+  // Room for all it may hold at once: grown by doubling, the text would
+  // take twice that.
+  if (chunk.unknownText.empty()) chunk.unknownText.reserve(kChunkUnknownBytes + kMaxText + 2);
   chunk.unknownText += line;
   chunk.unknownText += "\r\n";
   return chunk.unknownText.size() >= kChunkUnknownBytes;

@@ -22,7 +22,9 @@ bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view
   LineFaults& faults = chunk.faults;
   CheckListingLine(line, faults);
   for (int i = 0; i < faults.count; ++i) {
-    AppendFaultBlockRest(chunk.rests, line, faults.faults[i]);
+    // A blank line's block is the same text every time: kept without it.
+    if (faults.faults[i].kind != FaultKind::Blank)
+      AppendFaultBlockRest(chunk.rests, line, faults.faults[i]);
     chunk.blocks.push_back({chunk.lines, chunk.rests.size()});
   }
   if (chunk.archiveCount <= kMaxHeaderLines && LineHasEntryKey(line, archiveKey) &&
@@ -47,7 +49,11 @@ uint32_t MergeListingChunk(ListingScanState& state, const ListingChunk& chunk, s
   for (const ListingChunk::Block& block : chunk.blocks) {
     if (checked(block.line)) {
       AppendBlockStart(out, before + block.line + 1);
-      out.append(chunk.rests, start, block.end - start);
+      if (block.end == start) {
+        AppendFaultBlockRest(out, "", LineFault{FaultKind::Blank});
+      } else {
+        out.append(chunk.rests, start, block.end - start);
+      }
       ++written;
     }
     start = block.end;

@@ -27,7 +27,9 @@ struct ListingChunk {
   // Bytes after each of the chunk's first lines: a merge may stop there.
   uint64_t headBytes[kMaxHeaderLines] = {};
   // The warning blocks without their "WARNING!  Line #n", end to end, each
-  // with its line (0-based within the chunk) and where its text ends.
+  // with its line (0-based within the chunk) and where its text ends; a
+  // blank line's block, the same every time, has no text here (every other
+  // block has some).
   struct Block {
     uint32_t line;
     size_t end;
