@@ -211,17 +211,28 @@ void ScanCallerLog(KeldrovaRun& run) {
 
   // The lines are tallied in chunks, on as many threads as the scan plans,
   // and merged in file order; the bar is drawn as the merged part grows.
-  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), run.logSize, UsableCores());
+  // Each merge writes its unknown lines out, so KV_UNK.LST holds those of
+  // every chunk merged, whenever the run stops. A chunk is no bigger than
+  // the unknown lines it may hold, so that a log of nothing else is still
+  // tallied on every thread, not merged in parts in file order.
+  const ScanSettings knobs = ScanSettingsFromEnvironment();
+  ScanPlan plan = PlanScan(knobs, run.logSize, UsableCores());
+  CapChunkBytes(plan, knobs, kChunkUnknownBytes);
   ScanTextLines<ChunkTallies>(
       reader, plan, kProgressEvery,
-      [](ChunkTallies& chunk, std::string_view line) { TallyChunkLine(chunk, line); },
+      [](ChunkTallies& chunk, std::string_view line) { return TallyChunkLine(chunk, line); },
       [&](ChunkTallies& chunk) {
         run.linesRead += chunk.linesRead;
         run.bytesRead += chunk.bytesRead;
         MergeChunkTallies(run.tallies, chunk);
-        for (const std::string& line : chunk.unknownLines) AppendTextLine(kUnknownListName, line);
+        if (chunk.unknownText.empty()) return;
+        if (!TextAppenderOpen(run.unknownList))
+          OpenTextAppenderOrStop(run.unknownList, kUnknownListName);
+        AppendTextLines(run.unknownList, chunk.unknownText);
+        FlushTextAppender(run.unknownList);
       },
       [&](uint64_t done) { AdvanceProgressBar(bar, done, run.logSize); });
+  CloseTextAppender(run.unknownList);
   FinishProgressBar(bar);
   CloseTextReader(reader);
   SetColors(colours.normalForeground, colours.normalBackground);

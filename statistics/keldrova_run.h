@@ -37,6 +37,8 @@ struct KeldrovaRun {
   uint64_t logSize = 0;
   CallerTallies tallies;
   ArchiveRun archive;  // --archive, --from, --to
+  // KV_UNK.LST, opened at the first unknown line and closed after the scan.
+  TextAppender unknownList;
 };
 
 // The argument that sends the report pages to standard output.
