@@ -14,7 +14,7 @@ set(QUORIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QUORIN_PACKAGE_NAME})
 # (-DQUORIN_TSAN=ON, ctest -L threads).
 string(JOIN "|" QUORIN_THREAD_TESTS
   _parallel_ _nodes_
-  ^library_frame_test$ ^platform_files_test$ ^platform_writers_test$
+  ^library_frame_test$ ^platform_files_test$ ^platform_writers_test$ ^platform_leased_file_test$
   ^pruner_mossgard_faults_test$ ^statistics_tally_chunks_test$ ^parallel_scan_fuzz_replay$)
 
 # quorin_thread_label(VARIABLE name): sets VARIABLE to the test properties

@@ -16,6 +16,7 @@
 #include "console.h"
 #include "cp437.h"
 #include "input_file.h"
+#include "leased_file.h"
 #include "speaker.h"
 #include "stop.h"
 #include "system.h"
@@ -230,23 +231,21 @@ uint64_t FileSizeOf(std::string_view path) {
 // a descriptor of ours open for writing would count as a writer.
 void DeleteIfExists(std::string_view path, int* heldOpen) {
   if (heldOpen) *heldOpen = -1;
-  const std::string hostPath = platform::HostPath(path);
-  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  platform::LeasedFile file;
+  const platform::Writers writers = platform::OpenLeasedFile(file, path);
+  if (file.fd < 0) return;
   struct stat status;
-  bool deletable = fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode) &&
-                   faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0;
-  if (deletable) {
-    platform::ReadLease lease;
-    deletable = platform::TakeReadLease(lease, fd) != platform::Writers::Some;
-    platform::ReleaseReadLease(lease);
-  }
+  const bool deletable =
+      writers != platform::Writers::Some && fstat(file.fd, &status) == 0 &&
+      !S_ISDIR(status.st_mode) &&
+      faccessat(AT_FDCWD, platform::HostPath(path).c_str(), W_OK, AT_EACCESS) == 0;
   if (deletable && heldOpen) {
+    platform::ReleaseLease(file);
     platform::DeleteFile(path);
-    *heldOpen = fd;
+    *heldOpen = platform::ReleaseDescriptor(file);
     return;
   }
-  close(fd);
+  platform::CloseLeasedFile(file);
   if (deletable) platform::DeleteFile(path);
 }
 
@@ -289,8 +288,8 @@ namespace {
 // A writer of the source meanwhile (the copy would not be exact: the busy
 // stop naming the source), a read or write error (a short write included)
 // or a failed close removes the temporary copy, if any, before the stop.
-void CopyBytes(int in, platform::ReadLease& lease, int out, std::string_view source,
-               std::string_view target, const std::string& temporary) {
+void CopyBytes(platform::LeasedFile& in, int out, std::string_view source, std::string_view target,
+               const std::string& temporary) {
   auto removeCopy = [&] {
     close(out);
     if (!temporary.empty()) unlink(temporary.c_str());
@@ -306,15 +305,15 @@ void CopyBytes(int in, platform::ReadLease& lease, int out, std::string_view sou
       platform::CheckStop();
       IoErrorStop("writing", target, EINTR);
     }
-    if (!platform::WriterCame(lease)) return;
-    platform::ReleaseReadLease(lease);
+    if (!platform::WriterCame(in.lease)) return;
+    platform::ReleaseLease(in);
     removeCopy();
     BusyFileStop(source);
   };
   off_t offset = 0;
   for (;;) {
     writerCame();
-    ssize_t copied = copy_file_range(in, &offset, out, nullptr, kKernelCopySlice, 0);
+    ssize_t copied = copy_file_range(in.fd, &offset, out, nullptr, kKernelCopySlice, 0);
     if (copied <= 0) {
       if (copied == 0) offset = -1;  // the end of the source
       break;
@@ -323,11 +322,8 @@ void CopyBytes(int in, platform::ReadLease& lease, int out, std::string_view sou
   std::vector<char> buffer(offset >= 0 ? kCopyBufferSize : 0);
   while (offset >= 0) {
     writerCame();
-    ssize_t got = pread(in, buffer.data(), buffer.size(), offset);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail("reading", source, errno);
-    }
+    ssize_t got = ReadFullyAt(in.fd, buffer.data(), buffer.size(), offset);
+    if (got < 0) fail("reading", source, errno);
     if (got == 0) break;
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
     offset += got;
@@ -347,24 +343,22 @@ std::string CopyTemporary(std::string_view target) {
 }
 
 void CopyFileOver(std::string_view source, std::string_view target) {
-  int in = platform::OpenWithoutWaiting(source);
-  if (in < 0 && errno == EWOULDBLOCK) BusyFileStop(source);
-  if (in < 0) IoErrorStop("opening", source, errno);
-  platform::ReadLease lease;
-  if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {
-    close(in);
+  platform::LeasedFile in;
+  const platform::Writers writers = platform::OpenLeasedFile(in, source);
+  if (in.fd < 0 && writers != platform::Writers::Some) IoErrorStop("opening", source, errno);
+  if (writers == platform::Writers::Some) {
+    platform::CloseLeasedFile(in);
     BusyFileStop(source);
   }
-  CopyFileOver(in, lease, source, target);
-  platform::ReleaseReadLease(lease);
-  close(in);
+  CopyFileOver(in, source, target);
+  platform::CloseLeasedFile(in);
 }
 
-void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
-                  std::string_view target, int* oldTarget) {
+void CopyFileOver(platform::LeasedFile& in, std::string_view source, std::string_view target,
+                  int* oldTarget) {
   if (oldTarget) *oldTarget = -1;
   struct stat from;
-  if (fstat(in, &from) != 0) IoErrorStop("reading", source, errno);
+  if (fstat(in.fd, &from) != 0) IoErrorStop("reading", source, errno);
   if (!S_ISREG(from.st_mode)) NotARegularSourceStop(source, from.st_mode);
   if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
   const std::string file = ReplacedFile(target);
@@ -376,7 +370,7 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
     // waiting for a reader of a pipe: then it is in use.
     int out = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (out < 0) BusyFileStop(target);
-    CopyBytes(in, lease, out, source, target, "");
+    CopyBytes(in, out, source, target, "");
     return;
   }
   // The copy is made beside the file and takes its place when complete, so
@@ -386,7 +380,7 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
   unlink(temporary.c_str());
   int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) BusyFileStop(target);
-  CopyBytes(in, lease, out, source, target, temporary);
+  CopyBytes(in, out, source, target, temporary);
   if (exists) {
     const platform::FileIdentity identity = platform::IdentityOf(file);
     if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "leased_file.h"
 #include "options.h"
 #include "text.h"
-#include "writers.h"
 
 namespace quorin {
 
@@ -66,14 +66,15 @@ void RequireFile(std::string_view path, std::string_view programName);
 // not be exact. Both are decided before the target changes. A read error, or
 // a write error including a short write, is an I/O stop.
 void CopyFileOver(std::string_view source, std::string_view target);
-// The same from a source this program has open: its one descriptor (read from
-// offset 0; its position is not used) under a read lease the caller took and
-// keeps after the copy. Without a lease (the answer was Unknown) it copies as
-// far as the source reaches. With oldTarget, the replaced target's
+// The same from a source this program holds open (read from offset 0; its
+// position is not used), leased by the caller, who keeps the lease after the
+// copy; a writer that breaks it during the copy is the busy stop, the lease
+// given up first. Without a lease (the answer was Unknown) it copies as far
+// as the source reaches. With oldTarget, the replaced target's
 // descriptor is handed back open (else -1): its storage is freed only when
 // that is closed, which for a big file takes a while that the caller may
 // spend on other work.
-void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view source,
+void CopyFileOver(platform::LeasedFile& source, std::string_view sourceName,
                   std::string_view target, int* oldTarget = nullptr);
 // The temporary a copy over target is written under: the file target names
 // (a link's target) with ".$$$" added.

@@ -5,9 +5,7 @@
 #include "parallel_scan.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +18,7 @@
 #include "frame.h"
 #include "stop.h"
 #include "system.h"
-#include "writers.h"
+#include "worker_thread.h"
 
 namespace quorin {
 
@@ -40,10 +38,7 @@ uint64_t FirstLineStart(int fd, uint64_t from, uint64_t limit, int& error) {
   char window[kSearchWindow];
   while (limit > at && limit - at >= 2) {
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(kSearchWindow, limit - at));
-    ssize_t got;
-    do {
-      got = pread(fd, window, wanted, static_cast<off_t>(at));
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadFullyAt(fd, window, wanted, static_cast<off_t>(at));
     if (got < 0) {
       error = errno;
       return limit;
@@ -70,10 +65,7 @@ uint64_t PlannedEnd(int fd, uint64_t size, bool& skipLf, int& error) {
   while (end > 0) {
     uint64_t from = end > kSearchWindow ? end - kSearchWindow : 0;
     size_t wanted = static_cast<size_t>(end - from);
-    ssize_t got;
-    do {
-      got = pread(fd, window, wanted, static_cast<off_t>(from));
-    } while (got < 0 && errno == EINTR);
+    ssize_t got = ReadFullyAt(fd, window, wanted, static_cast<off_t>(from));
     if (got < 0) error = errno;
     if (got != static_cast<ssize_t>(wanted)) return 0;  // all on one thread
     for (size_t i = wanted; i-- > 0;) {
@@ -186,7 +178,6 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
 }
 
 void Worker(ScanShared& shared) {
-  platform::BlockLeaseSignal();  // already blocked with the rest; the platform's rule
   TextReader reader;
   const uint64_t slots = shared.ends.size();
   for (;;) {
@@ -212,19 +203,6 @@ void Worker(ScanShared& shared) {
     if (awaited) shared.chunkDone.notify_one();
   }
 }
-
-// Blocks every asynchronous signal for the threads started meanwhile; the
-// faults a thread causes itself stay deliverable.
-struct WorkerSignalMask {
-  sigset_t previous;
-  WorkerSignalMask() {
-    sigset_t blocked;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-  }
-  ~WorkerSignalMask() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
-};
 
 // The rest of the file on the calling thread, in pieces of the chunk size
 // so that a piece's results stay bounded, each merged at once, until the
@@ -371,14 +349,11 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   shared.ends.assign(calls.slots, ChunkEnd{});
   shared.turnCame = std::vector<std::condition_variable>(calls.slots);
   std::vector<std::thread> workers;
-  {
-    WorkerSignalMask mask;
-    for (unsigned i = 0; i < plan.threads; ++i) {
-      try {
-        workers.emplace_back(Worker, std::ref(shared));
-      } catch (const std::system_error&) {
-        break;  // as many as the system gives; the calling thread takes over below
-      }
+  for (unsigned i = 0; i < plan.threads; ++i) {
+    try {
+      workers.push_back(platform::StartWorkerThread([&shared] { Worker(shared); }));
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives; the calling thread takes over below
     }
   }
   counters.threads = static_cast<unsigned>(workers.size());

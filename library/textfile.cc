@@ -51,11 +51,14 @@ bool Refill(TextReader& reader) {
     }
   }
   ssize_t got;
-  do {
-    got = reader.positional ? pread(reader.fd, reader.buffer.data(), wanted,
-                                    static_cast<off_t>(reader.nextOffset))
-                            : read(reader.fd, reader.buffer.data(), wanted);
-  } while (got < 0 && errno == EINTR);
+  if (reader.positional) {
+    got =
+        ReadFullyAt(reader.fd, reader.buffer.data(), wanted, static_cast<off_t>(reader.nextOffset));
+  } else {
+    do {
+      got = read(reader.fd, reader.buffer.data(), wanted);
+    } while (got < 0 && errno == EINTR);
+  }
   if (got < 0) {
     if (!reader.shared) IoErrorStop("reading", reader.path, errno);
     reader.readError = errno;
@@ -119,7 +122,7 @@ bool PrepareAppend(int fd) {
   off_t from = size > kAppendCutWindow ? size - kAppendCutWindow : 0;
   char tail[kAppendCutWindow];
   size_t wanted = static_cast<size_t>(size - from);
-  ssize_t got = pread(fd, tail, wanted, from);
+  ssize_t got = ReadFullyAt(fd, tail, wanted, from);
   if (got < 0) return false;
   if (static_cast<size_t>(got) != wanted) {
     errno = EIO;
@@ -135,7 +138,7 @@ bool PrepareAppend(int fd) {
   // The last two bytes left decide whether the last line has its end.
   char ends[2] = {0, 0};
   size_t count = kept >= 2 ? 2 : 1;
-  if (pread(fd, ends + 2 - count, count, kept - static_cast<off_t>(count)) !=
+  if (ReadFullyAt(fd, ends + 2 - count, count, kept - static_cast<off_t>(count)) !=
       static_cast<ssize_t>(count)) {
     errno = EIO;
     return false;
@@ -163,6 +166,20 @@ bool WriteAll(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return true;
+}
+
+ssize_t ReadFullyAt(int fd, char* data, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
 }
 
 // --- reading ---

@@ -287,6 +287,11 @@ bool TryCloseTextWriter(TextWriter& writer);
 // Writes every byte to a file descriptor, going on after partial writes;
 // false with errno set when a write fails or makes no progress (ENOSPC).
 bool WriteAll(int fd, const char* data, size_t size);
+// Reads size bytes from offset of a file descriptor (pread, its position is
+// not used), going on after partial reads and signals until size bytes or
+// the end of the file: the bytes read, fewer than size only at the end, or
+// -1 with errno set when a read fails.
+ssize_t ReadFullyAt(int fd, char* data, size_t size, off_t offset);
 
 // Lines appended to a text file through one open and a big buffer, for a
 // program that appends many. The file is opened as WriteMode::Append opens

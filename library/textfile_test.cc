@@ -430,5 +430,34 @@ TEST(AppendTextLine, AppendedLinesReadBack) {
   EXPECT_EQ(ReadAll(dir / "LOG", 4), (Lines{"one", "two", "three"}));
 }
 
+// Whole reads at an offset, shorter only where the file ends; the
+// descriptor's own position stays where it was.
+TEST(ReadFullyAt, ReadsUpToTheEndOfTheFile) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "DATA", "0123456789");
+  int fd = open((dir / "DATA").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const struct {
+    off_t offset;
+    size_t size;
+    std::string expected;
+  } cases[] = {
+      {0, 10, "0123456789"}, {2, 5, "23456"}, {8, 5, "89"}, {10, 4, ""}, {20, 4, ""}, {3, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
+    std::string bytes(c.size, '?');
+    ssize_t got = ReadFullyAt(fd, bytes.data(), c.size, c.offset);
+    ASSERT_EQ(got, static_cast<ssize_t>(c.expected.size()));
+    EXPECT_EQ(bytes.substr(0, static_cast<size_t>(got)), c.expected);
+  }
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 0);
+  close(fd);
+  char byte;
+  errno = 0;
+  EXPECT_EQ(ReadFullyAt(fd, &byte, 1, 0), -1);
+  EXPECT_EQ(errno, EBADF);
+}
+
 }  // namespace
 }  // namespace quorin

@@ -11,10 +11,10 @@
 #include "console.h"
 #include "format.h"
 #include "frame.h"
-#include "held_file.h"
 #include "host_names.h"
 #include "input_file.h"
 #include "launcher.h"
+#include "leased_file.h"
 #include "listing.h"
 #include "merge.h"
 #include "progress.h"
@@ -138,7 +138,7 @@ struct Run {
   bool archivePassed = false;
   // UPLOAD.DIR and the listing from the check before anything changes until
   // the run has taken what the nodes wrote into them.
-  quorin::HeldFile uploads, heldListing;
+  platform::LeasedFile uploads, heldListing;
 };
 
 void StartUp(Run& run) {
@@ -210,7 +210,7 @@ void StopOnNameClash(const Run& run) {
 // link to it. Any other is a stop naming it, a missing one RequireFile's.
 // Another program's write lease on it is a node writing it (Some). size:
 // its bytes as it was opened.
-platform::Writers HoldInput(quorin::HeldFile& file, std::string_view name, uint64_t& size) {
+platform::Writers HoldInput(platform::LeasedFile& file, std::string_view name, uint64_t& size) {
   quorin::InputFile input = quorin::OpenInputFile(name);
   if (input.state == quorin::InputState::Unreadable && input.error == EWOULDBLOCK) {
     return platform::Writers::Some;
@@ -224,7 +224,7 @@ platform::Writers HoldInput(quorin::HeldFile& file, std::string_view name, uint6
                              kProgramName + " terminated."});
   }
   size = input.size;
-  return quorin::HoldOpenFile(file, input.fd);
+  return platform::LeaseOpenFile(file, input.fd);
 }
 
 uint64_t WholeBlocks(uint64_t bytes) {
@@ -302,7 +302,7 @@ void GiveUploadsBack() {
   if (platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName) != EEXIST) {
     return;
   }
-  if (!quorin::WaitUntilNoWriter(quorin::kUploadListingName, kWriterWaitMs)) return;
+  if (!platform::WaitForNoWriter(quorin::kUploadListingName, kWriterWaitMs)) return;
   const std::vector<Text> entries = quorin::ReadUploadLines(kUploadBackupName);
   quorin::TextWriter uploads;
   if (!quorin::OpenTextWriter(uploads, quorin::kUploadListingName,
@@ -319,8 +319,9 @@ void GiveUploadsBack() {
 // run waits for it before it reads the file. One that writes on past the
 // wait stops the run: both files get their names back, so whatever the node
 // writes stays for the next run.
-void WaitOutWriters(Run& run, quorin::HeldFile& file, std::string_view from, std::string_view to) {
-  if (quorin::WaitOutWriters(file, kWriterWaitMs)) return;
+void WaitOutWriters(Run& run, platform::LeasedFile& file, std::string_view from,
+                    std::string_view to) {
+  if (platform::WaitWhileWriterHolds(file, kWriterWaitMs)) return;
   platform::RenameFileNoReplace(run.backup, run.listing);
   GiveUploadsBack();
   RenameStop(from, to, EBUSY);
@@ -332,8 +333,8 @@ std::vector<Text> TakeUploads(Run& run) {
   for (;;) {
     WaitOutWriters(run, run.uploads, quorin::kUploadListingName, kUploadBackupName);
     std::vector<Text> lines = quorin::ReadUploadLines(kUploadBackupName);
-    if (!quorin::WriterCame(run.uploads)) {
-      quorin::ReleaseHeldFile(run.uploads);
+    if (!platform::LeaseBroken(run.uploads)) {
+      platform::CloseLeasedFile(run.uploads);
       return lines;
     }
   }
@@ -355,7 +356,7 @@ void Merge(Run& run) {
   // The listing's writers first: the merge appends to the backup, and the
   // run's own writer would break its lease.
   WaitOutWriters(run, run.heldListing, run.listing, run.backup);
-  quorin::ReleaseHeldFile(run.heldListing);
+  platform::CloseLeasedFile(run.heldListing);
   std::vector<Text> uploads = TakeUploads(run);
   run.entries = quorin::MergeUploads(uploads, run.backup, run.stamping, run.mergeDate).entries;
   platform::ConsoleClearWindow();
@@ -419,7 +420,7 @@ void UpdatePass(Run& run) {
   // The sorted listing is replaced at the end of the pass: a node writing it
   // now stops the run as the rename would, before the pass begins, and one
   // that opens it during the pass keeps it from being replaced.
-  if (quorin::HoldFile(run.heldListing, run.listing) == platform::Writers::Some) {
+  if (platform::OpenLeasedFile(run.heldListing, run.listing) == platform::Writers::Some) {
     RenameStop(kNewListingName, run.listing, EBUSY);
   }
   const quorin::CommonSettings& colours = run.settings.common;
@@ -432,7 +433,7 @@ void UpdatePass(Run& run) {
   quorin::UpdateResult updated =
       quorin::UpdateListing(run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize,
                             run.archiveSize, &bar, &run.heldListing);
-  quorin::ReleaseHeldFile(run.heldListing);
+  platform::CloseLeasedFile(run.heldListing);
   if (updated.writerCame) RenameStop(kNewListingName, run.listing, EBUSY);
   if (updated.renameFailed) RenameStop(kNewListingName, run.listing, updated.error);
   if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);

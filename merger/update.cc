@@ -25,7 +25,8 @@ UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archive
 
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
-                           uint64_t archiveSize, ProgressBar* bar, const HeldFile* held) {
+                           uint64_t archiveSize, ProgressBar* bar,
+                           const platform::LeasedFile* held) {
   UpdateResult result;
   TextReader listing;
   OpenTextReaderOrStop(listing, listingPath);
@@ -61,7 +62,7 @@ UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPat
   // written out, just before the rename.
   if (!FinishTextReplacement(fresh)) {
     result.error = errno;
-  } else if (held != nullptr && WriterCame(*held)) {
+  } else if (held != nullptr && platform::LeaseBroken(*held)) {
     DiscardTextWriter(fresh);
     result.writerCame = true;
   } else if (!CommitTextReplacement(fresh)) {

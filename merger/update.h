@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "held_file.h"
+#include "leased_file.h"
 #include "progress.h"
 #include "text.h"
 
@@ -40,6 +40,7 @@ struct UpdateResult {
 // replaced: what it writes would go with the old file.
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
-                           uint64_t archiveSize, ProgressBar* bar, const HeldFile* held = nullptr);
+                           uint64_t archiveSize, ProgressBar* bar,
+                           const platform::LeasedFile* held = nullptr);
 
 }  // namespace quorin

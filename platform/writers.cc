@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <pthread.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -154,13 +153,6 @@ Writers WritersOf(std::string_view path) {
   ReleaseReadLease(lease);
   close(fd);
   return answer;
-}
-
-void BlockLeaseSignal() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, LeaseSignal());
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 }  // namespace platform

@@ -33,10 +33,10 @@ struct ReadLease {
 // writer), the file is another user's and the process lacks CAP_LEASE, or the
 // call failed for another reason.
 Writers TakeReadLease(ReadLease& lease, int fd);
-// True once a writer has opened the file (or truncated it) since the lease
-// was taken; then the lease is breaking and must be given up soon, and once
-// the kernel has revoked it the flag stays set. Only reads the flag, so it
-// may be asked for every line.
+// True once the break's signal has told that a writer opened the file (or
+// truncated it) since the lease was taken; then the lease is breaking and
+// must be given up soon, and once the kernel has revoked it the flag stays
+// set. Only reads the flag, so it may be asked for every line.
 bool WriterCame(const ReadLease& lease);
 // Asks the kernel too: the lease is still held and no break is pending. The
 // last check before a step that cannot be undone.
@@ -55,11 +55,8 @@ Writers WritersOf(std::string_view path);
 // the file is in use. -1 with errno set on failure.
 int OpenWithoutWaiting(std::string_view path);
 
-// Blocks the lease signal in the calling thread. Every worker thread calls it
-// first, so the signal reaches the thread that acts on the flag and never
-// interrupts a worker's calls.
-void BlockLeaseSignal();
-// The signal the kernel sends when a lease breaks.
+// The signal the kernel sends when a lease breaks. Worker threads block it
+// (StartWorkerThread), so it reaches the thread that acts on the flag.
 int LeaseSignal();
 
 }  // namespace platform

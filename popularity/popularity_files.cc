@@ -149,15 +149,9 @@ namespace {
 void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
   uint8_t bytes[kDirIndexRecordSize];
   off_t offset = static_cast<off_t>((number - 1) * kDirIndexRecordSize);
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n =
-        ::pread(index.fd, bytes + got, sizeof bytes - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) IoErrorStop("reading", index.path, errno);
-    if (n == 0) IoErrorStop("reading", index.path, EIO);
-    got += static_cast<size_t>(n);
-  }
+  ssize_t got = ReadFullyAt(index.fd, reinterpret_cast<char*>(bytes), sizeof bytes, offset);
+  if (got < 0) IoErrorStop("reading", index.path, errno);
+  if (static_cast<size_t>(got) < sizeof bytes) IoErrorStop("reading", index.path, EIO);
   ++index.reads;
   index.found = DecodeDirIndexRecord(bytes);
 }

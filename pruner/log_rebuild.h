@@ -1,0 +1,34 @@
+// The rebuild of a log from its backup: every line of the backup read as it
+// stands, the kept ones written byte for byte into the rebuild beside the
+// log, with the progress on the console. The rebuild is written under
+// job.rebuild and put in the log's place only when complete, so a failed run
+// never leaves a shortened log behind.
+#pragma once
+
+#include <string_view>
+
+#include "prune_chunk.h"
+#include "prune_run.h"
+#include "textfile.h"
+#include "watched_log.h"
+
+namespace quorin {
+
+// The progress text, "Saved: n  Purged: m", at column and row.
+void WriteProgress(int column, int row, const PruneCounts& counts);
+
+// Opens the rebuild and sets it as the stop cleanup: whatever stops the run
+// from then on (a write, a read of the backup, the rename) removes it.
+void OpenRebuild(PruneJob& job, TextWriter& rebuilt);
+
+// The stop for a rebuild that cannot be written or put in place: "I can't
+// <what> <log>: <error>", the log unchanged, and where its backup is.
+[[noreturn]] void StopRebuild(const PruneJob& job, std::string_view what, int error);
+
+// Reads the backup, raw lines in chunks (on one thread, or on several merged
+// in file order), and writes the kept lines into the rebuild. A writer that
+// comes to the log meanwhile stops the run at the next merge.
+PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& backup,
+                       TextWriter& rebuilt, int column, int row);
+
+}  // namespace quorin
