@@ -470,6 +470,11 @@ TEST(AppendTextLine, FailedAppendLeavesTheFileAsItWas) {
 TEST(TextAppender, SameFileAsOneAppendPerLine) {
   const std::string before = "earlier line\r\nunended";
   for (int limit : {-1, 0, 20, 25, 26, 40, 41, 100, 333, 600, 1001, 1777}) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime writes a file as the program starts, which a
+    // limit of 0 ends with SIGXFSZ before the program can ignore it.
+    if (limit == 0) continue;
+#endif
     SCOPED_TRACE(limit);
     quorin_test::RunResult runs[2];
     std::string files[2];
