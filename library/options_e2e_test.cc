@@ -20,7 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace {
 
@@ -534,14 +534,14 @@ TEST(SharedOptions, HelpLeavesATerminalAlone) {
   RunResult plain = RunIn(scratch.path, "keldrova", {"--help"});
   ASSERT_EQ(plain.exitCode, 0);
   std::string program = StagePath("bin/keldrova");
-  platform::test::PtyRun pty;
+  quorin_test::PtyRun pty;
   pty.Start([&](int report) {
     if (chdir(scratch.path.c_str()) != 0) _exit(126);
     termios modes{};
     tcgetattr(0, &modes);
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // the go line stays off the screen
     tcsetattr(0, TCSANOW, &modes);
-    platform::test::WriteAll(report, "ready\n");
+    quorin_test::WriteAll(report, "ready\n");
     char go[16];
     if (read(0, go, sizeof go) <= 0) _exit(125);  // the parent has taken the modes
     execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
