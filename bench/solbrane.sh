@@ -36,27 +36,8 @@ awk 'BEGIN { for (i = 1; i <= 117; i++) {
   if (i == 116) v = "1"; if (i == 117) v = "14"; printf "%s\r\n", v } }' > "$work/KARDUN.CFG"
 printf '*.ZIP\r\nREADME\r\n' > "$work/FREE.LST"
 
-# The log: a fixed multiplicative congruential sequence (exact in awk's
-# doubles) picks skewed file numbers,
-# one record in ten an upload.
-awk -v records="$records" -v names="$names" 'BEGIN {
-  seed = 12345; split("ZIP ARC LZH TXT", ext, " ")
-  for (i = 0; i < records; i++) {
-    seed = (seed * 16807) % 2147483647; a = seed % names
-    seed = (seed * 16807) % 2147483647; b = seed % names
-    n = a < b ? a : b
-    seed = (seed * 16807) % 2147483647
-    type = (seed % 10 == 0) ? "UU" : "UD"
-    printf "%s,28800,%02d-%02d-1993,%02d:%02d,F%05d.%s,Caller %d,Somewhere\r\n",
-      type, 1 + i % 12, 1 + i % 28, i % 24, i % 60, n, ext[1 + n % 4], i % 500
-  }
-}' > "$work/XFER.LOG"
-
-# DIR.IND: one 18-byte record per file, keys in ascending order.
-awk -v names="$names" 'BEGIN {
-  split("ZIP ARC LZH TXT", ext, " ")
-  for (n = 0; n < names; n++) printf "%-9s%-3sabcdef", sprintf("F%05d", n), ext[1 + n % 4]
-}' > "$work/IDX/DIR.IND"
+# The log (skewed towards the first names) and the DIR.IND of its names.
+bench/make-transfers "$work/XFER.LOG" "$records" "$names" skewed "$work/IDX/DIR.IND"
 
 runs=${RUNS:-20}
 cores=$(nproc)

@@ -8,12 +8,9 @@
 
 #include "caller_log.h"
 #include "cp437.h"
-#include "keldrova_run.h"
 #include "listing.h"
-#include "prune.h"
-#include "report.h"
 #include "settings.h"
-#include "settings_lines.h"
+#include "settings_table.h"
 #include "system.h"
 #include "text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "settings_lines.h"
+#include "settings_table.h"
 
 namespace {
 

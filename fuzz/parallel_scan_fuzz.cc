@@ -1,10 +1,12 @@
 // The parallel line scan on a fuzzed file, with fuzzed threads and chunk
-// size: its lines must be the plain split's, and KELDROVA's chunk tallies
-// merged in file order must equal the tallies of one pass line by line,
-// with the unknown lines in the same order.
+// size: its lines must be the plain split's, also when chunks are cut short
+// and a merge ends the scan, and KELDROVA's chunk tallies merged in file
+// order must equal the tallies of one pass line by line, with the unknown
+// lines in the same order.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,6 +58,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [](uint64_t) {});
   Require(got == expected);
 
+  // Chunks cut short every few lines, and a merge that ends the scan after
+  // some of them: the lines merged are the first ones, in order, never more
+  // than a cut's worth at once, and none after the merge that ended it.
+  const size_t cutEvery = 1 + settings.chunkBytes % 5;
+  const size_t stopAfter = expected.size() / 2 + settings.threads;
+  std::vector<std::string> cut;
+  bool stopped = false;
+  TextReader parts;
+  Require(OpenTextReader(parts, path));
+  ScanTextLines<Lines>(
+      parts, plan, 3,
+      [cutEvery](Lines& chunk, std::string_view line) {
+        chunk.lines.emplace_back(line);
+        return chunk.lines.size() >= cutEvery;
+      },
+      [&](Lines& chunk) {
+        Require(!stopped && chunk.lines.size() <= cutEvery);
+        cut.insert(cut.end(), chunk.lines.begin(), chunk.lines.end());
+        stopped = cut.size() >= stopAfter;
+        return !stopped;
+      },
+      [](uint64_t) {});
+  Require(cut.size() <= expected.size() && cut.size() < stopAfter + cutEvery);
+  Require(stopped || cut.size() == expected.size());
+  Require(std::equal(cut.begin(), cut.end(), expected.begin()));
+
   static CallerTallies* merged = new CallerTallies;
   *merged = CallerTallies();
   std::vector<std::string> unknown;
@@ -68,7 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [&](ChunkTallies& chunk) {
         lines += chunk.linesRead;
         MergeChunkTallies(*merged, chunk);
-        unknown.insert(unknown.end(), chunk.unknownLines.begin(), chunk.unknownLines.end());
+        std::string_view text = chunk.unknownText;
+        for (size_t end; (end = text.find("\r\n")) != std::string_view::npos;
+             text.remove_prefix(end + 2))
+          unknown.emplace_back(text.substr(0, end));
+        Require(text.empty());
       },
       [](uint64_t) {});
   FinishTallies(*merged);

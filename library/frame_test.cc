@@ -464,6 +464,30 @@ TEST(AppendTextLine, FailedAppendLeavesTheFileAsItWas) {
   EXPECT_EQ(quorin_test::ReadFile(dir / "STATGRAF.DAT"), before);
 }
 
+// Many lines through one appender leave what one AppendTextLine per line
+// leaves, also when a size limit stops the run anywhere among them: the
+// earlier lines and the whole lines before the limit, the same report.
+TEST(TextAppender, SameFileAsOneAppendPerLine) {
+  const std::string before = "earlier line\r\nunended";
+  for (int limit : {-1, 0, 20, 25, 26, 40, 41, 100, 333, 600, 1001, 1777}) {
+    SCOPED_TRACE(limit);
+    quorin_test::RunResult runs[2];
+    std::string files[2];
+    const char* modes[] = {"append-lines", "append-each"};
+    for (int i = 0; i < 2; ++i) {
+      quorin_test::ScratchDir dir;
+      quorin_test::WriteFile(dir / "KV_UNK.LST", before);
+      runs[i] = RunStops(dir, {modes[i], "KV_UNK.LST", "40"}, limit);
+      files[i] = quorin_test::ReadFile(dir / "KV_UNK.LST");
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(runs[0].exitCode, runs[1].exitCode);
+    EXPECT_EQ(runs[0].err, runs[1].err);
+    EXPECT_EQ(runs[0].exitCode, limit < 0 || limit > 1777 ? 0 : 27) << runs[0].err;
+    EXPECT_EQ(files[0].compare(0, before.size(), before), 0);
+  }
+}
+
 TEST(CopyFileOver, MissingSourceIsAnIoStop) {
   quorin_test::ScratchDir dir;
   quorin_test::RunResult result = RunStops(dir, {"copy", "NOTHERE", "CALLERS.BAK"});

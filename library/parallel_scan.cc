@@ -99,9 +99,10 @@ bool ReaderAtEnd(const TextReader& reader) {
 
 // How a chunk ended, for the merge.
 struct ChunkEnd {
-  bool done = false;   // the worker has finished it
-  bool empty = false;  // no line starts in it
-  bool ended = false;  // the file ended in it
+  bool done = false;     // the worker has finished it
+  bool stopped = false;  // a merge of a part of it ended the scan
+  bool empty = false;    // no line starts in it
+  bool ended = false;    // the file ended in it
   bool skipLf = false;
   uint64_t end = 0;  // offset after its last line
   int error = 0;
@@ -124,9 +125,46 @@ struct ScanShared {
   uint64_t awaited = UINT64_MAX;
   bool stop = false;
   std::vector<ChunkEnd> ends;  // by slot
+  // A chunk cut short: its worker waits for the chunk's turn (awaited) and
+  // for the spare slot, hands its part over there and goes on; the calling
+  // thread merges it meanwhile. By slot, so that only the worker whose turn
+  // came is woken.
+  std::vector<std::condition_variable> turnCame;
+  bool partPosted = false;
+  bool partGoing = true;  // false once a part's merge has ended the scan
 };
 
-ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_t slot) {
+}  // namespace
+
+struct ScanTurn {
+  ScanShared* shared;
+  uint64_t chunk;
+  size_t slot;
+};
+
+bool AwaitPartTurn(ScanTurn& turn) {
+  ScanShared& shared = *turn.shared;
+  std::unique_lock<std::mutex> lock(shared.mutex);
+  shared.turnCame[turn.slot].wait(lock, [&] {
+    return shared.stop || !shared.partGoing || (shared.awaited == turn.chunk && !shared.partPosted);
+  });
+  return !shared.stop && shared.partGoing;
+}
+
+void HandOverPart(ScanTurn& turn) {
+  ScanShared& shared = *turn.shared;
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.partPosted = true;
+  }
+  shared.chunkDone.notify_one();
+}
+
+namespace {
+
+// turn: the worker's place in the merge order; null on the calling thread.
+ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_t slot,
+                   ScanTurn* turn) {
   const ScanPlan& plan = *shared.plan;
   uint64_t from = chunk * plan.chunkBytes;
   uint64_t limit = std::min(from + plan.chunkBytes, plan.size);
@@ -136,7 +174,8 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
   reader.raw = shared.raw;
   reader.fillEnd = limit;
   // An empty chunk still resets its slot, so its merge adds nothing.
-  shared.calls->scan(shared.calls->context, slot, reader, start < limit ? limit : start, nullptr);
+  result.stopped = !shared.calls->scan(shared.calls->context, slot, reader,
+                                       start < limit ? limit : start, nullptr, turn);
   result.empty = start >= limit;
   result.end = TextReaderOffset(reader);
   result.skipLf = reader.skipLf;
@@ -162,7 +201,8 @@ void Worker(ScanShared& shared) {
       chunk = shared.next++;
     }
     size_t slot = static_cast<size_t>(chunk % slots);
-    ChunkEnd end = ScanChunk(shared, reader, chunk, slot);
+    ScanTurn turn{&shared, chunk, slot};
+    ChunkEnd end = ScanChunk(shared, reader, chunk, slot, &turn);
     bool awaited;
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
@@ -195,9 +235,10 @@ uint64_t ScanRest(TextReader& reader, const ScanPlan& plan, const ScanCalls& cal
   while (!ReaderAtEnd(reader)) {
     platform::CheckStop();
     uint64_t limit = TextReaderOffset(reader) + std::max<uint64_t>(plan.chunkBytes, 1);
-    calls.scan(calls.context, 0, reader, limit, progress.every > 0 ? &progress : nullptr);
+    bool going = calls.scan(calls.context, 0, reader, limit,
+                            progress.every > 0 ? &progress : nullptr, nullptr);
     ++pieces;
-    if (!calls.merge(calls.context, 0)) break;
+    if (!going || !calls.merge(calls.context, 0)) break;
   }
   return pieces;
 }
@@ -328,6 +369,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   shared.bufferBytes = static_cast<size_t>(
       std::clamp<uint64_t>(plan.chunkBytes, kMinWorkerBufferBytes, kWorkerBufferBytes));
   shared.ends.assign(calls.slots, ChunkEnd{});
+  shared.turnCame = std::vector<std::condition_variable>(calls.slots);
   std::vector<std::thread> workers;
   {
     WorkerSignalMask mask;
@@ -356,15 +398,37 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
     if (workers.empty()) {
       // No thread could be started: the chunks one by one, here.
       TextReader own;
-      end = ScanChunk(shared, own, chunk, slot);
+      end = ScanChunk(shared, own, chunk, slot, nullptr);
       shared.next = chunk + 1;
     } else {
       std::unique_lock<std::mutex> lock(shared.mutex);
       shared.awaited = chunk;
-      shared.chunkDone.wait(lock, [&] { return shared.ends[slot].done; });
+      shared.turnCame[slot].notify_one();
+      for (;;) {
+        shared.chunkDone.wait(lock, [&] { return shared.ends[slot].done || shared.partPosted; });
+        if (!shared.partPosted) break;
+        // A part of the chunk, handed over in its turn: merged from the
+        // spare slot while the worker goes on with the chunk.
+        lock.unlock();
+        bool going = calls.merge(calls.context, calls.slots);
+        lock.lock();
+        shared.partPosted = false;
+        shared.partGoing = going;
+        shared.turnCame[slot].notify_one();
+        if (!going) {
+          end.stopped = true;
+          break;
+        }
+      }
       shared.awaited = UINT64_MAX;
-      end = shared.ends[slot];
-      shared.ends[slot].done = false;
+      if (!end.stopped) {
+        end = shared.ends[slot];
+        shared.ends[slot].done = false;
+      }
+    }
+    if (end.stopped) {
+      stopped = true;  // the rest of the chunk is never merged
+      break;
     }
     if (end.error != 0) {
       error = end.error;
@@ -389,6 +453,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
     shared.stop = true;
   }
   shared.slotFree.notify_all();
+  for (std::condition_variable& turn : shared.turnCame) turn.notify_all();
   for (std::thread& worker : workers) worker.join();
   platform::CheckStop();
   if (error != 0) IoErrorStop("reading", reader.path, error);

@@ -16,6 +16,17 @@
 //     everything with an order of its own (a list file) is written. A merge
 //     that returns false ends the scan there: nothing after that chunk is
 //     merged or read on (a key pressed, a table full).
+//   - A line() that returns bool may cut its chunk short: true asks for the
+//     chunk's lines so far to be merged before its next line, as a chunk of
+//     their own, and the chunk goes on from a fresh Chunk{}. For results
+//     that grow with the lines and wait for the merge (unknown lines for a
+//     list file, warning blocks): past a limit of its own, a chunk says so,
+//     and what waits stays bounded whatever the lines hold. A worker then
+//     waits for its turn (every chunk before its own merged) and hands the
+//     part over to the calling thread, which merges it while the worker goes
+//     on; a merge that ends the scan ends the chunk too. The results are
+//     those of chunks cut at other line starts, which every merge gives
+//     alike.
 //   - progress(uint64_t done): on the calling thread; done only grows (file
 //     bytes of the chunks merged; on one thread, every progressEvery lines,
 //     the lines' kept lengths plus 2 each, as the programs always counted).
@@ -33,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "textfile.h"
@@ -93,15 +105,26 @@ struct ScanLineProgress {
   unsigned until = 0;
 };
 
+// A worker's chunk in the merge order, for a chunk cut short.
+struct ScanTurn;
+// On a worker: waits until every chunk before the turn's one is merged, and
+// the part it handed over before; false when the scan has ended. The worker
+// then moves the part into the spare slot (ScanCalls::slots) and hands it
+// over: the calling thread merges it there.
+bool AwaitPartTurn(ScanTurn& turn);
+void HandOverPart(ScanTurn& turn);
+
 // The machinery behind ScanTextLines, without types: slots are the chunk
 // states, reused in turn.
 struct ScanCalls {
   void* context = nullptr;
-  size_t slots = 0;
+  size_t slots = 0;  // and the spare, numbered slots, for the parts of chunks cut short
   // Resets the slot and hands it every line the reader gives before limit;
-  // with progress (on the calling thread only) reports it on the way.
-  void (*scan)(void* context, size_t slot, TextReader& reader, uint64_t limit,
-               ScanLineProgress* progress) = nullptr;
+  // with progress (on the calling thread only) reports it on the way. A
+  // chunk cut short is merged in its turn (turn null: on the calling thread,
+  // at once); false when such a merge ended the scan.
+  bool (*scan)(void* context, size_t slot, TextReader& reader, uint64_t limit,
+               ScanLineProgress* progress, ScanTurn* turn) = nullptr;
   bool (*merge)(void* context, size_t slot) = nullptr;  // false: the scan ends
   void (*progress)(void* context, uint64_t done) = nullptr;
 };
@@ -122,19 +145,45 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
     Line& line;
     Merge& merge;
     Progress& progress;
-  } context{std::vector<Chunk>(ScanSlots(plan)), line, merge, progress};
+    bool Merged(Chunk& chunk) {
+      if constexpr (std::is_void_v<decltype(merge(chunk))>) {
+        merge(chunk);
+        return true;
+      } else {
+        return merge(chunk);
+      }
+    }
+  };
+  constexpr bool kCuts =
+      std::is_same_v<decltype(line(std::declval<Chunk&>(), std::string_view())), bool>;
+  const size_t slots = ScanSlots(plan);
+  Context context{std::vector<Chunk>(slots + (kCuts ? 1 : 0)), line, merge, progress};
   ScanCalls calls;
   calls.context = &context;
-  calls.slots = context.chunks.size();
+  calls.slots = slots;
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
-                  ScanLineProgress* lineProgress) {
+                  ScanLineProgress* lineProgress, ScanTurn* turn) -> bool {
     Context& self = *static_cast<Context*>(c);
     Chunk& chunk = self.chunks[slot];
     chunk = Chunk{};
+    bool going = true;
+    auto handle = [&](std::string_view text) {
+      if constexpr (kCuts) {
+        if (!going || !self.line(chunk, text)) return;
+        if (turn == nullptr) {
+          going = self.Merged(chunk);
+        } else if ((going = AwaitPartTurn(*turn))) {
+          self.chunks.back() = std::move(chunk);
+          HandOverPart(*turn);
+        }
+        chunk = Chunk{};
+      } else {
+        self.line(chunk, text);
+      }
+    };
     if (lineProgress == nullptr) {
-      ForEachTextLineViewBefore(from, limit,
-                                [&](std::string_view text) { self.line(chunk, text); });
-      return;
+      ForEachTextLineViewBefore(from, limit, handle);
+      return going;
     }
     ScanLineProgress& p = *lineProgress;
     ForEachTextLineViewBefore(from, limit, [&](std::string_view text) {
@@ -143,17 +192,13 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
         p.until = p.every;
         self.progress(p.done);
       }
-      self.line(chunk, text);
+      handle(text);
     });
+    return going;
   };
   calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);
-    if constexpr (std::is_void_v<decltype(self.merge(self.chunks[slot]))>) {
-      self.merge(self.chunks[slot]);
-      return true;
-    } else {
-      return self.merge(self.chunks[slot]);
-    }
+    return self.Merged(self.chunks[slot]);
   };
   calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
   return RunScan(reader, plan, calls, progressEvery);

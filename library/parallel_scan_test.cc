@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -282,6 +283,84 @@ TEST(ParallelScan, AMergeEndsTheScan) {
       EXPECT_GE(lines, 100u) << label;
       EXPECT_LT(lines - last, 100u) << label;  // nothing merged after the stop
       EXPECT_LT(lines, 300u) << label;
+    }
+  }
+}
+
+// A chunk that asks for its merge every `limit` lines (its line() returns
+// true): the lines come merged in file order, never more than limit of
+// them in one merge, however big the chunks are; on one thread too.
+struct Capped {
+  Lines lines;
+};
+template <typename OnMerge>
+ScanResult ScanCapped(const std::string& path, const ScanPlan& plan, size_t limit,
+                      OnMerge&& onMerge) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path));
+  ScanResult result;
+  result.counters = ScanTextLines<Capped>(
+      reader, plan, 7,
+      [limit](Capped& chunk, std::string_view line) {
+        chunk.lines.emplace_back(line);
+        return chunk.lines.size() >= limit;
+      },
+      [&](Capped& chunk) {
+        for (std::string& line : chunk.lines) result.lines.push_back(std::move(line));
+        return onMerge(chunk.lines.size());
+      },
+      [&](uint64_t done) { result.progress.push_back(done); });
+  return result;
+}
+
+TEST(ParallelScan, ChunksCutShortAreMergedInParts) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  for (const InputCase& input : Inputs()) {
+    quorin_test::WriteFile(path, input.bytes);
+    Lines expected = ReadLines(path);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      for (uint64_t chunkBytes : {3ull, 64ull, 4096ull, 0ull}) {
+        for (size_t limit : {1u, 7u}) {
+          std::string label = std::string(input.name) + ", threads " + std::to_string(threads) +
+                              ", chunk " + std::to_string(chunkBytes) + ", limit " +
+                              std::to_string(limit);
+          size_t most = 0;
+          ScanResult got =
+              ScanCapped(path, Plan(input.bytes.size(), threads, chunkBytes), limit, [&](size_t n) {
+                most = std::max(most, n);
+                return true;
+              });
+          EXPECT_EQ(got.lines, expected) << label;
+          EXPECT_LE(most, limit) << label;
+          for (size_t i = 1; i < got.progress.size(); ++i)
+            EXPECT_LE(got.progress[i - 1], got.progress[i]) << label;
+        }
+      }
+    }
+  }
+}
+
+// A merge of a part that returns false ends the scan there: nothing after
+// it is merged, though its chunk and the chunks after it were begun.
+TEST(ParallelScan, AMergeOfAPartEndsTheScan) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  const std::string bytes = Inputs()[0].bytes;  // 300 lines
+  quorin_test::WriteFile(path, bytes);
+  const Lines all = ReadLines(path);
+  for (unsigned threads : {1u, 2u, 8u}) {
+    for (uint64_t chunkBytes : {100ull, 1000ull, 0ull}) {
+      std::string label =
+          "threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes);
+      size_t merged = 0;
+      ScanResult got = ScanCapped(path, Plan(bytes.size(), threads, chunkBytes), 5, [&](size_t n) {
+        merged += n;
+        return merged < 102;
+      });
+      EXPECT_GE(got.lines.size(), 102u) << label;
+      EXPECT_LE(got.lines.size(), 106u) << label;  // the part that ended it, no more
+      EXPECT_EQ(got.lines, Lines(all.begin(), all.begin() + got.lines.size())) << label;
     }
   }
 }

@@ -5,6 +5,8 @@
 
 namespace quorin {
 
+// The board's name, shown on KELDROVA's web page.
+constexpr int kBoardNameLine = 1;
 // Normal text foreground colour, a number.
 constexpr int kNormalForegroundLine = 14;
 // Normal text background colour; reading it sets the normal colours and clears the screen.

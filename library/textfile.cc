@@ -585,11 +585,99 @@ bool CommitTextReplacement(TextWriter& writer) {
   return RenameIntoPlace(writer);
 }
 
+namespace {
+
+// The end of the last line that lies whole in the first `written` bytes of
+// lines (lines hold no CR, so every CR LF ends one); 0 for none.
+size_t LastWholeLineEnd(const char* lines, size_t written) {
+  for (size_t at = written; at >= 2; --at) {
+    if (lines[at - 1] == '\n' && lines[at - 2] == '\r') return at;
+  }
+  return 0;
+}
+
+// Writes whole lines at the file's end. A write that fails cuts the file
+// back to the end of the last line it wrote whole, then stops.
+void WriteLinesOut(TextAppender& appender, const char* lines, size_t size) {
+  TextWriter& writer = appender.writer;
+  size_t written = 0;
+  while (written < size) {
+    ssize_t got = write(writer.fd, lines + written, size - written);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      int error = got < 0 ? errno : ENOSPC;
+      off_t kept = static_cast<off_t>(appender.size + LastWholeLineEnd(lines, written));
+      if (ftruncate(writer.fd, kept) != 0) {
+        // Nothing more can be done; the report names the first error.
+      }
+      close(writer.fd);
+      writer.fd = -1;
+      writer.filled = 0;
+      IoErrorStop("writing", writer.path, error);
+    }
+    written += static_cast<size_t>(got);
+  }
+  appender.size += size;
+}
+
+// Room in the buffer for size bytes of whole lines: written out first when
+// they do not fit; false when they are more than the buffer holds (then
+// written straight from where they are).
+bool MakeRoom(TextAppender& appender, size_t size) {
+  TextWriter& writer = appender.writer;
+  if (writer.buffer.size() - writer.filled >= size) return true;
+  FlushTextAppender(appender);
+  return writer.buffer.size() >= size;
+}
+
+}  // namespace
+
+void OpenTextAppenderOrStop(TextAppender& appender, std::string_view path, size_t bufferSize) {
+  OpenTextWriterOrStop(appender.writer, path, WriteMode::Append, bufferSize);
+  appender.size = static_cast<uint64_t>(appender.writer.appendStart);
+}
+
+void AppendLineTo(TextAppender& appender, std::string_view line) {
+  TextWriter& writer = appender.writer;
+  if (!MakeRoom(appender, line.size() + 2)) {
+    std::string whole(line);
+    whole += "\r\n";
+    WriteLinesOut(appender, whole.data(), whole.size());
+    return;
+  }
+  std::memcpy(writer.buffer.data() + writer.filled, line.data(), line.size());
+  std::memcpy(writer.buffer.data() + writer.filled + line.size(), "\r\n", 2);
+  writer.filled += line.size() + 2;
+}
+
+void AppendTextLines(TextAppender& appender, std::string_view lines) {
+  TextWriter& writer = appender.writer;
+  if (!MakeRoom(appender, lines.size())) {
+    WriteLinesOut(appender, lines.data(), lines.size());
+    return;
+  }
+  std::memcpy(writer.buffer.data() + writer.filled, lines.data(), lines.size());
+  writer.filled += lines.size();
+}
+
+void FlushTextAppender(TextAppender& appender) {
+  TextWriter& writer = appender.writer;
+  if (writer.fd < 0 || writer.filled == 0) return;
+  size_t filled = writer.filled;
+  writer.filled = 0;
+  WriteLinesOut(appender, writer.buffer.data(), filled);
+}
+
+void CloseTextAppender(TextAppender& appender) {
+  FlushTextAppender(appender);
+  CloseTextWriter(appender.writer);
+}
+
 void AppendTextLine(std::string_view path, std::string_view line) {
-  TextWriter writer;
-  OpenTextWriterOrStop(writer, path, WriteMode::Append, line.size() + 2);
-  WriteTextLine(writer, line);
-  CloseTextWriter(writer);
+  TextAppender appender;
+  OpenTextAppenderOrStop(appender, path, line.size() + 2);
+  AppendLineTo(appender, line);
+  CloseTextAppender(appender);
 }
 
 }  // namespace quorin

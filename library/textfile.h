@@ -288,6 +288,33 @@ bool TryCloseTextWriter(TextWriter& writer);
 // false with errno set when a write fails or makes no progress (ENOSPC).
 bool WriteAll(int fd, const char* data, size_t size);
 
+// Lines appended to a text file through one open and a big buffer, for a
+// program that appends many. The file is opened as WriteMode::Append opens
+// it; the buffer holds whole lines only. A failed write (a full disk, a size
+// limit) is taken back to the end of the last line written whole before
+// the I/O report stops the program, so the file keeps its earlier lines and
+// the appended lines before the one that failed, never a part of a line:
+// the same file as one AppendTextLine per line leaves. The lines hold no
+// CR: a text file's reader ends a line there.
+struct TextAppender {
+  TextWriter writer;
+  uint64_t size = 0;  // the file's bytes before the buffer's lines
+};
+
+void OpenTextAppenderOrStop(TextAppender& appender, std::string_view path,
+                            size_t bufferSize = kTextBufferSize);
+inline bool TextAppenderOpen(const TextAppender& appender) {
+  return appender.writer.fd >= 0;
+}
+// Appends one line (its CR LF added).
+void AppendLineTo(TextAppender& appender, std::string_view line);
+// Appends lines given end to end, each with its CR LF.
+void AppendTextLines(TextAppender& appender, std::string_view lines);
+// Writes out the buffer; a failed write is taken back and stops.
+void FlushTextAppender(TextAppender& appender);
+// Flushes and closes; nothing when it was never opened.
+void CloseTextAppender(TextAppender& appender);
+
 // Appends one line to a text file (opened, written, closed).
 void AppendTextLine(std::string_view path, std::string_view line);
 

@@ -8,27 +8,6 @@
 
 namespace quorin {
 
-Text NodeLogName(int node) {
-  Text name = kCallerLogName;
-  if (node > 0) {
-    name += '.';
-    name += std::to_string(node);
-  }
-  return name;
-}
-
-Text NodeBackupName(std::string_view prefix, int node) {
-  Text name(prefix);
-  name += kCallerLogName;
-  if (node == 0) {
-    name += ".BAK";
-  } else {
-    name += ".B";
-    name += std::to_string(node);
-  }
-  return name;
-}
-
 namespace {
 
 bool IsDigitChar(char c) {

@@ -13,12 +13,6 @@
 
 namespace quorin {
 
-// "CALLERS" for node 0, "CALLERS.<i>" for the further nodes.
-Text NodeLogName(int node);
-// The backup prefix, "CALLERS" and ".BAK" for node 0 or ".B<i>" for node i.
-// Nodes from 100 on keep all their digits, so no two logs share a backup.
-Text NodeBackupName(std::string_view prefix, int node);
-
 // The age window from the last command-line parameter, W days: leading
 // blanks, then wholly a decimal number (sign, digits, fraction, exponent).
 // The window is active when W is above 0; a call is then too old when it

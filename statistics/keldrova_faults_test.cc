@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -328,6 +329,84 @@ void RunCases(Fault fault) {
   for (const FaultCase& c : kCases) {
     if (c.fault == fault) RunCase(c);
     if (::testing::Test::IsSkipped()) return;
+  }
+}
+
+// A log of unknown lines only, of many lengths: far more unknown lines than
+// the append's buffer holds and than a chunk keeps before its merge.
+std::vector<std::string> UnknownLog() {
+  std::vector<std::string> log;
+  for (int i = 0; i < 40000; ++i)
+    log.push_back(Event(static_cast<uint8_t>(0xE9 + i % 7),
+                        " event " + std::to_string(i) + std::string(i % 23, '-')));
+  return log;
+}
+
+// KV_UNK.LST after a run whose appends stop at limit bytes: its earlier
+// lines and as many of the run's lines as end within the limit, as one
+// append per line would leave it.
+std::string UnknownListCutAt(const std::string& earlier, const std::vector<std::string>& log,
+                             size_t limit) {
+  std::string kept = earlier;
+  for (const std::string& line : log) {
+    if (kept.size() + line.size() + 2 > limit) break;
+    kept += line + "\r\n";
+  }
+  return kept;
+}
+
+// The disk fills up, or the size limit is reached, in the middle of the
+// unknown lines: at the first byte, inside a line, at a line end, past the
+// append's first buffer, past a chunk's merge, in the last line. The run
+// stops with the report and KV_UNK.LST keeps its earlier lines and the run's
+// whole lines before the fault, never a part of one, on one thread and on
+// several (chunks merged in parts); STATGRAF.DAT and CALLERS are untouched.
+TEST(KeldrovaFaults, UnknownListFullInTheMiddleOfItsLines) {
+  const std::vector<std::string> log = UnknownLog();
+  const std::string earlier = EarlierUnknown(kSmall);
+  const std::string complete = UnknownListCutAt(earlier, log, SIZE_MAX);
+  const size_t firstLine = log[0].size() + 2;
+  const size_t at[] = {earlier.size(),
+                       earlier.size() + 5,
+                       earlier.size() + firstLine,
+                       earlier.size() + 65536 + 7,
+                       earlier.size() + 400000,
+                       earlier.size() + 700000,
+                       complete.size() - 3};
+  struct Knobs {
+    const char* threads;
+    const char* chunkBytes;
+  } knobs[] = {{"1", "300000"}, {"4", "100000"}, {"3", "600000"}};
+  for (bool sizeLimit : {false, true}) {
+    for (const Knobs& k : knobs) {
+      for (size_t limit : at) {
+        std::string label = std::string(sizeLimit ? "size limit" : "full disk") + " at " +
+                            std::to_string(limit) + ", threads " + k.threads;
+        SCOPED_TRACE(label);
+        ScratchDir dir;
+        Populate(dir.path, kSmall, kSmall);
+        const std::string callers = CrLf(log);
+        WriteFile(dir / "logs/CALLERS", callers);
+        RunOptions options;
+        options.env = {{"QUORIN_THREADS", k.threads}, {"QUORIN_CHUNK_BYTES", k.chunkBytes}};
+        if (sizeLimit) {
+          options.limitFileSize = static_cast<int>(limit);
+        } else {
+          options.preload = FaultShimPath();
+          options.env["QUORIN_FAULT_FULL"] = "KV_UNK.LST";
+          options.env["QUORIN_FAULT_FULL_AT"] = std::to_string(limit);
+        }
+        RunResult run = Keldrova(dir.path, "report.txt", options);
+        EXPECT_FALSE(run.timedOut);
+        const std::string message =
+            sizeLimit ? "Error 27 writing KV_UNK.LST: " : "Error 28 writing KV_UNK.LST: ";
+        EXPECT_EQ(run.exitCode, sizeLimit ? 27 : 28) << run.out << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_TRUE(SameBytes(ReadFile(dir / "KV_UNK.LST"), UnknownListCutAt(earlier, log, limit)));
+        EXPECT_EQ(ReadFile(dir / "logs/STATGRAF.DAT"), EarlierGraph(kSmall));
+        EXPECT_EQ(ReadFile(dir / "logs/CALLERS"), callers);
+      }
+    }
   }
 }
 

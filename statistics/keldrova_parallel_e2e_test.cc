@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caller_lines_for_test.h"
@@ -204,6 +205,40 @@ TEST(KeldrovaParallel, SameOutputsAsOneThread) {
         }
       }
     }
+  }
+}
+
+// A log of a newer host, most of its event codes unknown (lines over 255
+// characters and lines ended by a CR alone among them): a chunk's unknown
+// lines pass what it may hold before its merge, so chunks are merged in
+// parts, and KV_UNK.LST and the report are still the one thread's.
+TEST(KeldrovaParallel, LogsOfUnknownLinesMergedInParts) {
+  std::string log;
+  for (int call = 0; log.size() < 3000000; ++call) {
+    log += Logon("11-28-93", call % 3 ? "10:00:00" : "23:30:00", "9600") + "\r\n";
+    for (int i = 0; i < 80; ++i) {
+      std::string text = " new event " + std::to_string(call) + "." + std::to_string(i);
+      if (i == 7) text += std::string(300, 'u');
+      log += Event(static_cast<uint8_t>(0xE9 + i % 7), text) + (i % 13 == 0 ? "\r" : "\r\n");
+    }
+    log += Logoff(call % 3 ? "10:20:00" : "00:10:00", " Messaging: 1.5") + "\r\n";
+  }
+  Outcome one = RunKeldrova(log, "1", "", true);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_GT(one.unknown.size(), log.size() * 4 / 5);
+  for (const auto& [threads, chunkBytes] :
+       {std::pair{"2", "700000"}, {"3", ""}, {"8", "1500000"}}) {
+    std::string label = std::string("threads ") + threads + ", chunk " + chunkBytes;
+    Outcome many = RunKeldrova(log, threads, chunkBytes, true);
+    EXPECT_EQ(many.exitCode, one.exitCode) << label;
+    EXPECT_EQ(many.out, one.out) << label;
+    EXPECT_EQ(many.report, one.report) << label;
+    EXPECT_EQ(many.graph, one.graph) << label;
+    EXPECT_TRUE(many.unknown == one.unknown) << label;
+    unsigned chunks, used;
+    Counters(many.counters, chunks, used);
+    EXPECT_GE(chunks, 2u) << label << ": " << many.counters;
+    EXPECT_EQ(used, std::min<unsigned>(std::stoul(threads), chunks)) << label;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_update.h"
 #include "console.h"
 #include "frame.h"
 #include "host_names.h"
@@ -170,6 +171,7 @@ void StartRun(KeldrovaRun& run) {
   RefuseTakenNames(run);
   RefuseOwnNameClashes(run);
   CheckInputs(run);
+  OpenRunArchive(run);
   run.logDirectory.clear();
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
@@ -209,17 +211,28 @@ void ScanCallerLog(KeldrovaRun& run) {
 
   // The lines are tallied in chunks, on as many threads as the scan plans,
   // and merged in file order; the bar is drawn as the merged part grows.
-  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), run.logSize, UsableCores());
+  // Each merge writes its unknown lines out, so KV_UNK.LST holds those of
+  // every chunk merged, whenever the run stops. A chunk is no bigger than
+  // the unknown lines it may hold, so that a log of nothing else is still
+  // tallied on every thread, not merged in parts in file order.
+  const ScanSettings knobs = ScanSettingsFromEnvironment();
+  ScanPlan plan = PlanScan(knobs, run.logSize, UsableCores());
+  CapChunkBytes(plan, knobs, kChunkUnknownBytes);
   ScanTextLines<ChunkTallies>(
       reader, plan, kProgressEvery,
-      [](ChunkTallies& chunk, std::string_view line) { TallyChunkLine(chunk, line); },
+      [](ChunkTallies& chunk, std::string_view line) { return TallyChunkLine(chunk, line); },
       [&](ChunkTallies& chunk) {
         run.linesRead += chunk.linesRead;
         run.bytesRead += chunk.bytesRead;
         MergeChunkTallies(run.tallies, chunk);
-        for (const std::string& line : chunk.unknownLines) AppendTextLine(kUnknownListName, line);
+        if (chunk.unknownText.empty()) return;
+        if (!TextAppenderOpen(run.unknownList))
+          OpenTextAppenderOrStop(run.unknownList, kUnknownListName);
+        AppendTextLines(run.unknownList, chunk.unknownText);
+        FlushTextAppender(run.unknownList);
       },
       [&](uint64_t done) { AdvanceProgressBar(bar, done, run.logSize); });
+  CloseTextAppender(run.unknownList);
   FinishProgressBar(bar);
   CloseTextReader(reader);
   SetColors(colours.normalForeground, colours.normalBackground);
@@ -231,6 +244,7 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
       MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
                        run.settings.normalBackground);
   target.unattended = run.unattended;
+  target.graphLine = !PeriodReport(run);
   return target;
 }
 
@@ -244,6 +258,14 @@ void WriteWebFiles(KeldrovaRun& run) {
     history = ReadGraphHistory(graph);
   }
   WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
+  input.boardName = ReadBoardName();
+  if (run.archive.options.Wanted()) {
+    input.archiveName = platform::ArgumentToCp437(run.archive.options.name);
+    input.trends = &run.archive.trends;
+    input.period = run.archive.options.Period();
+    input.periodFrom = run.archive.options.from;
+    input.periodTo = run.archive.options.to;
+  }
   FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
                  run.web.json.name.empty() ? "" : ReportJson(input));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "archive_options.h"
 #include "input_file.h"
 #include "options.h"
 #include "report.h"
@@ -16,8 +17,6 @@
 #include "web_files.h"
 
 namespace quorin {
-
-constexpr const char* kUnknownListName = "KV_UNK.LST";
 
 struct KeldrovaRun {
   CommonSettings settings;
@@ -37,6 +36,9 @@ struct KeldrovaRun {
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
   CallerTallies tallies;
+  ArchiveRun archive;  // --archive, --from, --to
+  // KV_UNK.LST, opened at the first unknown line and closed after the scan.
+  TextAppender unknownList;
 };
 
 // The argument that sends the report pages to standard output.

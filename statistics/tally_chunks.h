@@ -4,13 +4,15 @@
 // with " @ " before any logon line, and the merge closes the call with it
 // only when one was open. Everything else a chunk counts as the whole run
 // would; the merge carries the open call, the first and last stamps and the
-// order of the unknown lines across chunk ends.
+// order of the unknown lines across chunk ends. A chunk's unknown lines wait
+// for its merge, so a chunk whose unknown lines pass kChunkUnknownBytes asks
+// to be merged at once (a log of a newer host's event codes is all unknown
+// lines).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "tallies.h"
 
@@ -21,8 +23,8 @@ struct ChunkTallies {
   bool sawLogon = false;      // any logon line: a call from before ends there at the latest
   bool leadingClose = false;  // a closing line came before any logon line
   Text leadingLogoffTime;
-  int64_t leadingMessaging = 0;           // its messaging time (ten-millionths); 0 for none
-  std::vector<std::string> unknownLines;  // for KV_UNK.LST, in order
+  int64_t leadingMessaging = 0;  // its messaging time (ten-millionths); 0 for none
+  std::string unknownText;       // for KV_UNK.LST: the unknown lines in order, each with CR LF
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;  // each line's kept length plus 2
 };
@@ -32,14 +34,23 @@ struct ChunkTallies {
 // tally).
 bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line);
 
-// One line of a chunk. Inline: it runs for every line of the log.
-inline void TallyChunkLine(ChunkTallies& chunk, std::string_view line) {
+// What a chunk's unknown lines may hold before it asks for its merge.
+constexpr size_t kChunkUnknownBytes = 512u << 10;
+
+// One line of a chunk; true when the chunk's unknown lines have passed
+// kChunkUnknownBytes. Inline: it runs for every line of the log.
+inline bool TallyChunkLine(ChunkTallies& chunk, std::string_view line) {
   ++chunk.linesRead;
   chunk.bytesRead += line.size() + 2;
-  if (line.empty()) return;
-  if (!chunk.sawLogon && TakeLeadingLine(chunk, line)) return;
-  if (TallyCallerLine(chunk.tallies, line) == CallerLineKind::Unknown)
-    chunk.unknownLines.emplace_back(line);
+  if (line.empty()) return false;
+  if (!chunk.sawLogon && TakeLeadingLine(chunk, line)) return false;
+  if (TallyCallerLine(chunk.tallies, line) != CallerLineKind::Unknown) return false;
+  // Room for all it may hold at once: grown by doubling, the text would
+  // take twice that.
+  if (chunk.unknownText.empty()) chunk.unknownText.reserve(kChunkUnknownBytes + kMaxText + 2);
+  chunk.unknownText += line;
+  chunk.unknownText += "\r\n";
+  return chunk.unknownText.size() >= kChunkUnknownBytes;
 }
 
 // Adds the chunk that follows the lines already in total, as if its lines

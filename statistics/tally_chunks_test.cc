@@ -69,7 +69,8 @@ Tallied OnePass(const std::vector<std::string>& lines) {
 void Merge(Tallied& total, const ChunkTallies& chunk) {
   total.lines += chunk.linesRead;
   MergeChunkTallies(total.tallies, chunk);
-  total.unknown.insert(total.unknown.end(), chunk.unknownLines.begin(), chunk.unknownLines.end());
+  for (const std::string& line : quorin_test::SplitCrLf(chunk.unknownText))
+    total.unknown.push_back(line);
 }
 
 // Cut into three chunks at every pair of places (empty chunks too), the
@@ -166,6 +167,50 @@ TEST(MergeChunkTallies, MessagingMinutesAreExact) {
   }
   EXPECT_TRUE(merged.tallies.messagingMinutes == kMessagingUnitsPerMinute);
   EXPECT_EQ(merged.tallies.messagers, 10);
+}
+
+// A log of a newer host, its event codes unknown, between calls: a chunk
+// asks for its merge once its unknown lines pass kChunkUnknownBytes, and the
+// scan merges it in parts there, on one thread or several: the tallies and
+// the unknown lines are the one pass's.
+TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
+  std::vector<std::string> log;
+  for (int call = 0; call < 1000; ++call) {
+    log.push_back(Logon("12-21-92", call % 2 ? "10:15:00" : "23:10:00", "9600"));
+    for (int i = 0; i < 60; ++i)
+      log.push_back(Event(static_cast<uint8_t>(0xE9 + i % 7), " new event " + std::to_string(i)));
+    log.push_back(Logoff(call % 2 ? "10:45:00" : "00:20:00", " Messaging: 0.5"));
+  }
+  const Tallied one = OnePass(log);
+  ASSERT_GT(one.unknown.size() * 20, 2 * kChunkUnknownBytes);
+  quorin_test::ScratchDir dir;
+  const std::string path = dir / "CALLERS";
+  const std::string text = quorin_test::CrLf(log);
+  quorin_test::WriteFile(path, text);
+  for (unsigned threads : {1u, 3u, 8u}) {
+    for (uint64_t chunkBytes : {uint64_t{0}, uint64_t{1} << 20}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", chunk " << chunkBytes);
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, path));
+      Tallied merged;
+      size_t merges = 0, most = 0;
+      ScanTextLines<ChunkTallies>(
+          reader, PlanScan(ScanSettings{threads, chunkBytes}, text.size(), 8), 0,
+          [](ChunkTallies& chunk, std::string_view line) { return TallyChunkLine(chunk, line); },
+          [&](ChunkTallies& chunk) {
+            ++merges;
+            most = std::max(most, chunk.unknownText.size());
+            Merge(merged, chunk);
+          },
+          [](uint64_t) {});
+      FinishTallies(merged.tallies);
+      EXPECT_TRUE(SameTallies(merged.tallies, one.tallies));
+      EXPECT_EQ(merged.unknown, one.unknown);
+      EXPECT_EQ(merged.lines, one.lines);
+      EXPECT_LT(most, kChunkUnknownBytes + 300);
+      EXPECT_GT(merges, text.size() / kChunkUnknownBytes);
+    }
+  }
 }
 
 // A log that grows while the scan runs, with the call open over the point

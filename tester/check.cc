@@ -1,6 +1,8 @@
 // Line checks and warning texts of the listing tester.
 #include "check.h"
 
+#include <charconv>
+
 #include "listing.h"
 
 namespace quorin {
@@ -21,7 +23,9 @@ void AppendLine(std::string& out, std::string_view text) {
 }
 
 void AppendNumber(std::string& out, uint32_t n) {
-  out += std::to_string(n);
+  char digits[10];
+  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace

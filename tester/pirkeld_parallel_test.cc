@@ -154,6 +154,53 @@ TEST(PirkeldParallel, GeneratedListingsHoldEveryFault) {
   EXPECT_EQ(one.log.find("entry wasn't found"), std::string::npos);
 }
 
+// A listing of little but faults (runs of blank lines, entry lines without
+// their blanks and dashes, too long, without indent): each chunk's warning
+// blocks pass what a chunk may hold before its merge, so chunks are merged
+// in parts, and the error log is still the one-thread run's byte for byte.
+TEST(PirkeldParallel, ListingsOfWarningsMergedInParts) {
+  ScratchDir dir;
+  WriteSettings(dir);
+  std::string listing = kHeader + "\r\n" + kRuler + "\r\n";
+  for (int i = 0; listing.size() < 900000; ++i) {
+    switch (i % 5) {
+      case 0:
+        listing += std::string(2 * (i % 700), '\r') + "\r\n";  // blank lines, CR alone among them
+        break;
+      case 1:
+        listing += "FAULTY" + std::to_string(i) + std::string(30 + i % 60, 'x') + "\r\n";
+        break;
+      case 2:
+        listing += "  two blanks " + std::to_string(i) + "\r\n";
+        break;
+      case 3:
+        if (i == 2003) listing += kArchive + "\r\n";
+        listing += "F" + std::to_string(i % 1000) + "      ZIP   12345 01-02-93 AB x\r\n";
+        break;
+      default:
+        listing += "         " + std::string(80 + i % 200, 'd') + "\r\n";
+    }
+  }
+  WriteFile(dir / "DIR", listing);
+  RunOptions one;
+  one.env["QUORIN_THREADS"] = "1";
+  Outcome expected = RunIn(dir, one);
+  ASSERT_EQ(expected.exitCode, 0);
+  ASSERT_GT(expected.log.size(), 20 * listing.size());
+  ASSERT_EQ(expected.log.find("entry wasn't found"), std::string::npos);
+  for (const ScanKnobs& knobs :
+       {ScanKnobs{2, "200000"}, ScanKnobs{3, ""}, ScanKnobs{8, "400000"}}) {
+    std::string label = quorin_test::Describe(knobs);
+    RunOptions options;
+    quorin_test::SetScanKnobs(options, knobs, dir / "counts");
+    Outcome got = RunIn(dir, options);
+    EXPECT_EQ(got.exitCode, expected.exitCode) << label;
+    EXPECT_EQ(got.screens, expected.screens) << label;
+    EXPECT_TRUE(got.log == expected.log) << label;
+    EXPECT_EQ(quorin_test::ScanRanAsAsked(dir / "counts", knobs, true, false), "") << label;
+  }
+}
+
 // A key pressed on a terminal while a parallel scan runs ends it: the count
 // shown is the lines merged, the error log holds a block for every faulty
 // line up to it and none after, the archive entry (the last line) was not

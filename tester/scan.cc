@@ -17,9 +17,6 @@ namespace {
 // The bar is redrawn only every this many lines.
 constexpr uint32_t kProgressEvery = 100;
 constexpr int kScanRow = 7;
-// A chunk's warning blocks wait for its merge and can be many times its
-// bytes (a listing of faulty lines), so chunks are kept small.
-constexpr uint64_t kListingChunkBytes = 128u << 10;
 
 }  // namespace
 
@@ -88,9 +85,9 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
 
   ListingChunk chunk;
-  const ScanSettings knobs = ScanSettingsFromEnvironment();
-  ScanPlan plan = PlanScan(knobs, listingSize, UsableCores());
-  CapChunkBytes(plan, knobs, kListingChunkBytes);
+  // A chunk whose warning blocks grow past their limit is merged in parts
+  // (CheckChunkLine), so the chunks keep their default size.
+  ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), listingSize, UsableCores());
   if (plan.threads <= 1) {
     // Line by line: each line a chunk of its own, merged at once. The
     // header lines count as read but are not checked again; a waiting key
@@ -114,7 +111,7 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
     ScanTextLines<ListingChunk>(
         reader, plan, kProgressEvery,
         [&archiveKey](ListingChunk& part, std::string_view line) {
-          CheckChunkLine(part, line, archiveKey);
+          return CheckChunkLine(part, line, archiveKey);
         },
         [&](ListingChunk& part) {
           uint32_t take = UINT32_MAX;

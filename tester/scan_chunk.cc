@@ -16,19 +16,24 @@ void ClearListingChunk(ListingChunk& chunk) {
   chunk.archiveCount = 0;
 }
 
-void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
+bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
   chunk.bytes += line.size() + kListingLineEndBytes;
   if (chunk.lines < kMaxHeaderLines) chunk.headBytes[chunk.lines] = chunk.bytes;
   LineFaults& faults = chunk.faults;
   CheckListingLine(line, faults);
   for (int i = 0; i < faults.count; ++i) {
-    AppendFaultBlockRest(chunk.rests, line, faults.faults[i]);
+    // A blank line's block is the same text every time: kept without it.
+    if (faults.faults[i].kind != FaultKind::Blank)
+      AppendFaultBlockRest(chunk.rests, line, faults.faults[i]);
     chunk.blocks.push_back({chunk.lines, chunk.rests.size()});
   }
   if (chunk.archiveCount <= kMaxHeaderLines && LineHasEntryKey(line, archiveKey) &&
       ClassifyListingLine(line) == ListingLineKind::Entry)
     chunk.archiveLines[chunk.archiveCount++] = chunk.lines;
   ++chunk.lines;
+  return faults.count > 0 &&
+         chunk.rests.size() + chunk.blocks.size() * sizeof(ListingChunk::Block) >=
+             kChunkWarningBytes;
 }
 
 uint32_t MergeListingChunk(ListingScanState& state, const ListingChunk& chunk, std::string& out,
@@ -44,7 +49,11 @@ uint32_t MergeListingChunk(ListingScanState& state, const ListingChunk& chunk, s
   for (const ListingChunk::Block& block : chunk.blocks) {
     if (checked(block.line)) {
       AppendBlockStart(out, before + block.line + 1);
-      out.append(chunk.rests, start, block.end - start);
+      if (block.end == start) {
+        AppendFaultBlockRest(out, "", LineFault{FaultKind::Blank});
+      } else {
+        out.append(chunk.rests, start, block.end - start);
+      }
       ++written;
     }
     start = block.end;

@@ -3,7 +3,9 @@
 // its own start and each warning block kept without its line number; the
 // chunks are merged in file order into the line counter, the bytes read,
 // the warning blocks and the archive-entry flag that one pass from the top
-// gives.
+// gives. A chunk's blocks wait for its merge and can be many times its
+// bytes (a listing of blank or faulty lines), so a chunk whose blocks pass
+// kChunkWarningBytes asks to be merged at once.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,9 @@ struct ListingChunk {
   // Bytes after each of the chunk's first lines: a merge may stop there.
   uint64_t headBytes[kMaxHeaderLines] = {};
   // The warning blocks without their "WARNING!  Line #n", end to end, each
-  // with its line (0-based within the chunk) and where its text ends.
+  // with its line (0-based within the chunk) and where its text ends; a
+  // blank line's block, the same every time, has no text here (every other
+  // block has some).
   struct Block {
     uint32_t line;
     size_t end;
@@ -39,10 +43,14 @@ struct ListingChunk {
   LineFaults faults;  // scratch for each line's faults
 };
 
+// What a chunk's warning blocks may take before it asks for its merge.
+constexpr size_t kChunkWarningBytes = 256u << 10;
+
 void ClearListingChunk(ListingChunk& chunk);
 // Checks the chunk's next line (as the reader gives it, at most 255
-// characters) as a line after the header lines.
-void CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey);
+// characters) as a line after the header lines; true when the chunk's
+// blocks have passed kChunkWarningBytes.
+bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey);
 
 // The scan so far, in file order.
 struct ListingScanState {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,45 @@ TEST(ListingChunks, PartMergeCoversOnlyItsLines) {
   MergeListingChunk(state, chunk, out);
   EXPECT_EQ(out.substr(0, 30), "WARNING!  Line #42 is BLANK!\r\n");
   EXPECT_NE(out.find("WARNING!  Line #46 ...\r\nx\r\n"), std::string::npos);
+}
+
+// A chunk asks for its merge as soon as its blocks pass kChunkWarningBytes,
+// never for lines without faults; merged there and begun afresh, the
+// chunks give the one pass's log, each holding at most the limit and one
+// line's blocks.
+TEST(ListingChunks, ChunkFullOfWarningsAsksForItsMerge) {
+  std::vector<std::string> lines(3, "         fine");
+  for (int i = 0; i < 30000; ++i) {
+    lines.push_back(i % 3 == 0 ? "" : i % 3 == 1 ? std::string(120, 'F') : "  two blanks");
+    lines.push_back(kArchive);
+  }
+  Pass whole = ScanWhole(lines, 2);
+  ListingChunk good;
+  for (int i = 0; i < 50000; ++i) EXPECT_FALSE(CheckChunkLine(good, kArchive, kKey));
+
+  ListingScanState state;
+  Pass parts;
+  ListingChunk chunk;
+  int asked = 0;
+  size_t most = 0;
+  auto merge = [&] {
+    most = std::max(most, chunk.rests.size() + chunk.blocks.size() * sizeof(ListingChunk::Block));
+    parts.blocks += MergeListingChunk(state, chunk, parts.log);
+    chunk = ListingChunk{};
+  };
+  for (const std::string& line : lines) {
+    if (!CheckChunkLine(chunk, line, kKey)) continue;
+    ++asked;
+    merge();
+  }
+  merge();
+  parts.lines = state.linesRead;
+  parts.bytes = state.bytesRead;
+  parts.missing = state.archiveEntryMissing;
+  EXPECT_EQ(parts, whole);
+  EXPECT_GE(asked, 10);
+  EXPECT_GE(most, kChunkWarningBytes);
+  EXPECT_LT(most, kChunkWarningBytes + 8 * (300 + sizeof(ListingChunk::Block)));
 }
 
 }  // namespace

@@ -27,6 +27,10 @@
 // - QUORIN_FAULT_SLOW=<name>, QUORIN_FAULT_SLOW_MS=<ms>: every read of the
 //   named file waits that long first, so a test can act while a scan of it
 //   runs.
+// - QUORIN_FAULT_FULL=<name>, QUORIN_FAULT_FULL_AT=<bytes>: the disk is full
+//   for the named file once it holds that many bytes: a write that would
+//   pass them writes the bytes up to there and the next fails with ENOSPC,
+//   as on a disk that fills up in the middle of a write.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -35,6 +39,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
@@ -189,6 +194,26 @@ void BeforeRead(int fd) {
   errno = saved;
 }
 
+// --- a disk that fills up ---
+
+// True when a write of size bytes to fd finds the disk full; cuts size to
+// the room left otherwise.
+bool FullAt(int fd, size_t& size) {
+  const char* name = getenv("QUORIN_FAULT_FULL");
+  const char* at = getenv("QUORIN_FAULT_FULL_AT");
+  char path[PATH_MAX];
+  if (!name || !*name || !at || !NameOfFd(fd, path, sizeof path) ||
+      strcmp(LastComponent(path), name) != 0) {
+    return false;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) return false;
+  long long room = atoll(at) - static_cast<long long>(status.st_size);
+  if (room <= 0) return size > 0;
+  if (static_cast<long long>(size) > room) size = static_cast<size_t>(room);
+  return false;
+}
+
 // --- leases and file system types ---
 
 int LeaseError() {
@@ -317,6 +342,10 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
 ssize_t write(int fd, const void* data, size_t size) {
   MaybeHoldFd(kHoldWrite, fd);
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (FullAt(fd, size)) {
+    errno = ENOSPC;
+    return -1;
+  }
   return real(fd, data, size);
 }
 

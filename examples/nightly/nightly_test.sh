@@ -92,6 +92,7 @@ run_service >"$scratch/service.out" 2>"$scratch/service.err" ||
 [ ! -s "$scratch/service.err" ] || { cat "$scratch/service.err" >&2; fail "the service run wrote to standard error"; }
 same "$scratch/reference/REFERENCE.TXT" "$host/STATS.TXT"
 [ -s "$host/STATS.HTML" ] && [ -s "$host/STATS.JSON" ] || fail "no STATS.HTML and STATS.JSON beside STATS.TXT"
+[ -s "$host/KELDROVA.DB" ] || fail "no archive of the calls"
 same "$scratch/reference/CALLERS" "$host/BACKUP/CALLERS.BAK"
 differs "$scratch/reference/CALLERS" "$host/CALLERS"
 [ ! -e "$host/UPLOAD.DIR" ] && [ -s "$host/UPLOAD.BAK" ] && [ -s "$host/DIR.ZIP" ] || fail "uploads not merged"

@@ -30,6 +30,12 @@ constexpr quorin::ProgramOption kOptions[] = {{"--with", true}};
 constexpr quorin::ProgramInfo kProgram{"KELDROVA", "Usage: library_frame_stops MODE [ARGUMENTS]\n",
                                        kOptions};
 
+// The lines of the modes "append-lines" and "append-each": of many lengths,
+// some longer than the appender's buffer.
+std::string NumberedLine(int i) {
+  return "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 9 * 11), '-');
+}
+
 // With QUORIN_TEST_CLEANUP set, a stop removes the file it names.
 void RemoveNamedFile(void* path) {
   unlink(static_cast<const char*>(path));
@@ -63,6 +69,24 @@ int main(int argc, char** argv) {
     quorin::CopyFileOver(first, second);
   } else if (mode == "append") {
     quorin::AppendTextLine(first, second);
+  } else if (mode == "append-lines") {
+    // Through one appender with a small buffer: one line at a time, then
+    // two at a time.
+    quorin::TextAppender appender;
+    quorin::OpenTextAppenderOrStop(appender, first, 40);
+    int count = std::atoi(second.c_str());
+    for (int i = 0; i < count; ++i) {
+      if (i % 2 == 1 && i + 1 < count) {
+        quorin::AppendTextLines(appender, NumberedLine(i) + "\r\n" + NumberedLine(i + 1) + "\r\n");
+        ++i;
+      } else {
+        quorin::AppendLineTo(appender, NumberedLine(i));
+      }
+    }
+    quorin::CloseTextAppender(appender);
+  } else if (mode == "append-each") {
+    int count = std::atoi(second.c_str());
+    for (int i = 0; i < count; ++i) quorin::AppendTextLine(first, NumberedLine(i));
   } else if (mode == "run") {
     quorin::RunProgram(first, second);
   } else if (mode == "warn") {

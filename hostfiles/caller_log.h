@@ -12,6 +12,16 @@
 namespace quorin {
 
 constexpr const char* kCallerLogName = "CALLERS";
+// KELDROVA's files beside the log: the graph data in the log's directory,
+// the unknown lines in the current one.
+constexpr const char* kGraphFileName = "STATGRAF.DAT";
+constexpr const char* kUnknownListName = "KV_UNK.LST";
+
+// "CALLERS" for node 0, "CALLERS.<i>" for the further nodes.
+Text NodeLogName(int node);
+// The backup prefix, "CALLERS" and ".BAK" for node 0 or ".B<i>" for node i.
+// Nodes from 100 on keep all their digits, so no two logs share a backup.
+Text NodeBackupName(std::string_view prefix, int node);
 constexpr const char* kLogDatePicture = "mm-dd-yy";
 constexpr const char* kLogTimePicture = "hh:mm:ss";
 // The event code of a remark line, the third character.

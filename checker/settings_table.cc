@@ -1,4 +1,4 @@
-#include "settings_lines.h"
+#include "settings_table.h"
 
 #include "text.h"
 
@@ -9,6 +9,7 @@ namespace {
 constexpr unsigned kScreenPrograms = kKeldrova | kMossgard | kPirkeld | kTolvena;
 
 constexpr SettingsLine kLines[] = {
+    {1, LineKind::Text, 80, kKeldrova, 0, "the board's name, on the web page"},
     {2, LineKind::Text, 80, kTolvena, 0, "the host's name, read and kept"},
     {14, LineKind::Number, 0, kScreenPrograms, 0, "normal text colour"},
     {15, LineKind::Number, 0, kScreenPrograms, 0, "normal background; the screen is cleared in it"},
