@@ -146,8 +146,8 @@ int PtyRun::Finish() {
 
 int PtyRun::Wait() {
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  waitpid(pid, &status, 0);
+  return status;
 }
 
 PtyRun::~PtyRun() {

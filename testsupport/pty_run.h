@@ -48,7 +48,7 @@ struct PtyRun {
   // Gives the child up to five seconds to end, reading meanwhile; its wait
   // status.
   int Finish();
-  // Waits as long as the child runs; its exit code, or 128 + signal.
+  // Waits as long as the child runs; its wait status.
   int Wait();
   ~PtyRun();
 };

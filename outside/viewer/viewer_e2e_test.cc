@@ -1,6 +1,7 @@
 // LIST.COM run as installed: the converted text on a pipe, and on a terminal
 // the pager it starts, the text the pager gets and the pager's exit code.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ int RunOnTerminal(const ScratchDir& dir, const std::map<std::string, std::string
   if (pty.pid < 0) return -1;
   pty.ReadToEnd(60000);
   output = pty.screen;
-  return pty.Wait();
+  int status = pty.Wait();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(ListViewer, WritesConvertedTextWithoutTerminal) {
