@@ -221,13 +221,13 @@ ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned pro
   calls.context = &context;
   calls.slots = context.chunks.size();
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
-                  ScanLineProgress* lineProgress) {
+                  ScanLineProgress* lineProgress, ScanTurn*) -> bool {
     Context& self = *static_cast<Context*>(c);
     Chunk& chunk = self.chunks[slot];
     chunk = Chunk{};
     if (lineProgress == nullptr) {
       ForEachRawLineBefore(from, limit, [&](std::string_view text) { self.line(chunk, text); });
-      return;
+      return true;
     }
     ScanLineProgress& p = *lineProgress;
     ForEachRawLineBefore(from, limit, [&](std::string_view text) {
@@ -238,6 +238,7 @@ ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned pro
       }
       self.line(chunk, text);
     });
+    return true;
   };
   calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);

@@ -204,7 +204,7 @@ TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
           },
           [](uint64_t) {});
       FinishTallies(merged.tallies);
-      EXPECT_TRUE(SameTallies(merged.tallies, one.tallies));
+      EXPECT_TRUE(merged.tallies == one.tallies);
       EXPECT_EQ(merged.unknown, one.unknown);
       EXPECT_EQ(merged.lines, one.lines);
       EXPECT_LT(most, kChunkUnknownBytes + 300);
