@@ -14,7 +14,7 @@
 #include "console.h"
 #include "file_holders.h"
 #include "host_fixture.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace quorin {
 namespace {
@@ -587,9 +587,9 @@ TEST(WarnAboutArgument, OneLineOnStandardErrorAndTheRunGoesOn) {
 // On a terminal the line would land inside the screen: it waits until the
 // screen has been given back.
 TEST(WarnAboutArgument, OnATerminalAfterTheScreen) {
-  platform::test::PtyRun pty;
+  quorin_test::PtyRun pty;
   pty.Start([&](int report) {
-    platform::test::WriteAll(report, "ready\n");
+    quorin_test::WriteAll(report, "ready\n");
     execl(QUORIN_FRAME_STOPS, QUORIN_FRAME_STOPS, "warn", "held back", static_cast<char*>(nullptr));
     _exit(127);
   });

@@ -20,7 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
-#include "pty_test_support.h"
+#include "host_snapshot.h"
+#include "pty_run.h"
 
 namespace {
 
@@ -46,24 +47,12 @@ RunResult RunIn(const std::string& host, const std::string& program,
   return Run(StagePath("bin/" + program), args, options);
 }
 
-// Every entry below the host: its bytes (a directory: none) and its time of
-// last change to the nanosecond.
-struct Entry {
-  std::string bytes;
-  long long mtime;
-  bool operator==(const Entry&) const = default;
-};
-std::map<std::string, Entry> Inventory(const std::string& host) {
-  std::map<std::string, Entry> entries;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(host)) {
-    struct stat status;
-    if (lstat(e.path().c_str(), &status) != 0) continue;
-    Entry entry;
-    entry.mtime = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
-    if (!e.is_directory()) entry.bytes = ReadFile(e.path());
-    entries[fs::relative(e.path(), host)] = entry;
-  }
-  return entries;
+// Every entry below the host: its bytes and its time of last change to the
+// nanosecond.
+quorin_test::HostSnapshot Inventory(const std::string& host) {
+  quorin_test::SnapshotOptions withTimes;
+  withTimes.times = true;
+  return quorin_test::SnapshotHost(host, withTimes);
 }
 
 struct Program {
@@ -94,7 +83,7 @@ TEST(SharedOptions, UsageAndVersionTouchNothing) {
   for (const Program& program : kPrograms) {
     ScratchDir scratch;
     std::string host = CopyHost(scratch);
-    const std::map<std::string, Entry> before = Inventory(host);
+    const quorin_test::HostSnapshot before = Inventory(host);
     std::string usage;
     for (bool help : {true, false}) {
       for (const std::string& option : help ? std::vector<std::string>(helps, helps + 4)
@@ -114,7 +103,8 @@ TEST(SharedOptions, UsageAndVersionTouchNothing) {
           } else {
             EXPECT_EQ(run.out, ExpectedVersionLine(program.name)) << shown;
           }
-          EXPECT_TRUE(Inventory(host) == before) << shown << ": the host changed";
+          EXPECT_TRUE(quorin_test::SameHost(Inventory(host), before))
+              << shown << ": the host changed";
         }
       }
     }
@@ -310,7 +300,7 @@ TEST(UnknownOptions, AreRefusedWithNothingTouched) {
   for (const Program& c : cases) {
     ScratchDir scratch;
     std::string host = CopyHost(scratch);
-    const std::map<std::string, Entry> before = Inventory(host);
+    const quorin_test::HostSnapshot before = Inventory(host);
     RunResult run = RunIn(host, c.name, c.arguments);
     std::string unknown;
     for (const std::string& argument : c.arguments) {
@@ -324,7 +314,7 @@ TEST(UnknownOptions, AreRefusedWithNothingTouched) {
     EXPECT_EQ(run.err, std::string(c.name) + ": unknown option " + unknown + "; \"" + c.name +
                            " --help\" shows the usage.\n");
     EXPECT_EQ(run.out, "") << shown;
-    EXPECT_TRUE(Inventory(host) == before) << shown << ": the host changed";
+    EXPECT_TRUE(quorin_test::SameHost(Inventory(host), before)) << shown << ": the host changed";
   }
 }
 
@@ -534,14 +524,14 @@ TEST(SharedOptions, HelpLeavesATerminalAlone) {
   RunResult plain = RunIn(scratch.path, "keldrova", {"--help"});
   ASSERT_EQ(plain.exitCode, 0);
   std::string program = StagePath("bin/keldrova");
-  platform::test::PtyRun pty;
+  quorin_test::PtyRun pty;
   pty.Start([&](int report) {
     if (chdir(scratch.path.c_str()) != 0) _exit(126);
     termios modes{};
     tcgetattr(0, &modes);
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);  // the go line stays off the screen
     tcsetattr(0, TCSANOW, &modes);
-    platform::test::WriteAll(report, "ready\n");
+    quorin_test::WriteAll(report, "ready\n");
     char go[16];
     if (read(0, go, sizeof go) <= 0) _exit(125);  // the parent has taken the modes
     execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));

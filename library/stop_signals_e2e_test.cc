@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
 
 extern char** environ;
 
@@ -309,13 +310,12 @@ struct Host {
   std::string operator/(const std::string& name) const { return dir + "/" + name; }
 };
 
-// Every file of the host, by its path, before the run.
-std::map<std::string, std::string> Files(const Host& host) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(host.dir)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadFile(entry.path().string());
-  }
-  return files;
+// Every file of the host, by its path below it.
+quorin_test::HostFiles Files(const Host& host) {
+  quorin_test::SnapshotOptions files;
+  files.filesOnly = true;
+  files.followLinks = true;
+  return quorin_test::ReadHost(host.dir, files);
 }
 
 struct Case {
@@ -373,7 +373,7 @@ void RunCase(const Case& c, int signalNumber) {
     EXPECT_NE(file, "DIRTEMP.TMP");
   }
   for (const std::string& name : c.unchanged) {
-    auto old = before.find(host / name);
+    auto old = before.find(name);
     ASSERT_NE(old, before.end()) << name;
     EXPECT_EQ(ReadFile(host / name), old->second) << name << " changed";
   }

@@ -11,14 +11,14 @@
 
 #include "console.h"
 #include "host_fixture.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace platform {
 namespace {
 
-using test::Drain;
-using test::PtyRun;
-using test::WriteAll;
+using quorin_test::Drain;
+using quorin_test::PtyRun;
+using quorin_test::WriteAll;
 
 std::string Codes(const std::function<int()>& next, int count) {
   std::string codes;

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "console.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace platform {
 namespace {
 
-using test::PtyRun;
-using test::WriteAll;
+using quorin_test::PtyRun;
+using quorin_test::WriteAll;
 
 size_t Bells(const std::string& text) {
   return std::count(text.begin(), text.end(), '\a');

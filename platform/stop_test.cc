@@ -21,22 +21,22 @@
 #include "child.h"
 #include "console.h"
 #include "host_fixture.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace platform {
 namespace {
 
 using quorin_test::Exists;
+using quorin_test::PtyRun;
 using quorin_test::ReadFile;
 using quorin_test::ScratchDir;
 using quorin_test::WriteExecutable;
-using test::PtyRun;
 using Clock = std::chrono::steady_clock;
 
 int reportFd = -1;  // the child's end of the pipe to the test
 
 void Report(const char* text) {
-  test::WriteAll(reportFd, text);
+  quorin_test::WriteAll(reportFd, text);
 }
 
 // A child process in a session of its own (no controlling terminal), with
@@ -66,7 +66,7 @@ struct Child {
   // What the child reported until it closed the pipe or stayed quiet.
   std::string Read(int quietMs = 10000) {
     std::string text;
-    test::Drain(report, text, quietMs);
+    quorin_test::Drain(report, text, quietMs);
     return text;
   }
   // Reads up to and including the first line end.
@@ -293,7 +293,7 @@ TEST(SpawnAndWait, OnATerminalTheChildGetsEachSignalOnce) {
     PtyRun run;
     pid_t caller = -1;
     run.Start([&](int report) {
-      test::WriteAll(report, std::to_string(getpid()) + "\n");
+      quorin_test::WriteAll(report, std::to_string(getpid()) + "\n");
       ConsoleStart(true);
       int startError = 0;
       SpawnAndWait(script, "", startError);
@@ -329,7 +329,7 @@ TEST(SpawnAndWait, TheTerminalLeavesAKilledChildsModes) {
     ConsoleStart();
     int startError = 0;
     int result = SpawnAndWait(script, "", startError);
-    test::WriteAll(report, std::to_string(result) + "\n");
+    quorin_test::WriteAll(report, std::to_string(result) + "\n");
     ConsoleFinish();
   });
   EXPECT_EQ(run.WaitReport(), std::to_string(SIGKILL << 8) + "\n");

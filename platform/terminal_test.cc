@@ -6,13 +6,13 @@
 
 #include "console.h"
 #include "keyboard.h"
-#include "pty_test_support.h"
+#include "pty_run.h"
 
 namespace platform {
 namespace {
 
-using test::PtyRun;
-using test::WriteAll;
+using quorin_test::PtyRun;
+using quorin_test::WriteAll;
 
 constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char kReset[] = "\x1b[0m\x1b[?25h";

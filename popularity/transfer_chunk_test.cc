@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_cuts.h"
 #include "popularity_files.h"
 #include "transfer_pass_for_test.h"
 
@@ -22,19 +23,18 @@ Pass CountWhole(const std::vector<std::string>& lines) {
 // The lines cut before each index in cuts (ascending), every chunk counted
 // alone, then merged in order until the scan ends.
 Pass CountChunked(const std::vector<std::string>& lines, const std::vector<size_t>& cuts) {
-  std::vector<TransferChunk> chunks(cuts.size() + 1);
-  chunks[0].keepOrder = false;  // the first chunk never needs its order
-  size_t chunk = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    while (chunk < cuts.size() && cuts[chunk] <= i) ++chunk;
-    ScanTransferChunkLine(chunks[chunk], lines[i]);
-  }
   DownloadTable table;
   ReserveDownloadTable(table);
   TransferScanState state;
-  for (const TransferChunk& c : chunks) {
-    if (!MergeTransferChunk(state, table, c)) break;
-  }
+  quorin_test::MergeInChunks<TransferChunk>(
+      lines, cuts,
+      [](size_t index) {
+        TransferChunk chunk;
+        chunk.keepOrder = index != 0;  // the first chunk never needs its order
+        return chunk;
+      },
+      [](TransferChunk& chunk, const std::string& line) { ScanTransferChunkLine(chunk, line); },
+      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); });
   return {table.names, table.counts, state.result.sinceDate, state.result.lines,
           state.result.tableFull};
 }
@@ -80,24 +80,18 @@ TEST(TransferChunks, EveryCutGivesTheOnePassResult) {
     SCOPED_TRACE(distinct);
     EXPECT_EQ(whole.full, distinct > 4599);  // the long names add one
     EXPECT_EQ(whole.since, "01-10-1993");
-    std::vector<std::vector<size_t>> cutsList;
-    for (size_t size : {1u, 2u, 3u, 64u, 999u, 4600u, 4601u}) {
-      std::vector<size_t> cuts;
-      for (size_t at = size; at < lines.size(); at += size) cuts.push_back(at);
+    std::vector<quorin_test::Cuts> cutsList;
+    for (size_t size : {1u, 2u, 3u, 64u, 999u, 4600u, 4601u})
+      cutsList.push_back(quorin_test::EvenCuts(lines.size(), size));
+    for (const quorin_test::Cuts& cuts : quorin_test::RandomCuts(lines.size(), 40, 1, 8, random))
       cutsList.push_back(cuts);
-    }
-    for (int round = 0; round < 40; ++round) {
-      std::vector<size_t> cuts(1 + random() % 8);
-      for (size_t& cut : cuts) cut = random() % (lines.size() + 1);
-      std::sort(cuts.begin(), cuts.end());
-      cutsList.push_back(cuts);
-    }
-    for (const std::vector<size_t>& cuts : cutsList) {
-      Pass chunked = CountChunked(lines, cuts);
-      ASSERT_TRUE(chunked == whole)
-          << cuts.size() << " cuts, first at " << (cuts.empty() ? 0 : cuts[0]) << ": "
-          << chunked.lines << " lines, " << chunked.names.size() << " names";
-    }
+    ASSERT_TRUE(quorin_test::EveryCutGives(
+        whole, cutsList, [&](const quorin_test::Cuts& cuts) { return CountChunked(lines, cuts); },
+        [](const Pass& chunked, const Pass& one) {
+          if (chunked == one) return std::string();
+          return std::to_string(chunked.lines) + " lines, " + std::to_string(chunked.names.size()) +
+                 " names";
+        }));
   }
 }
 

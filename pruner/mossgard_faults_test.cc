@@ -21,6 +21,7 @@
 
 #include "file_holders.h"
 #include "host_fixture.h"
+#include "host_snapshot.h"
 #include "mossgard_host.h"
 
 namespace {
@@ -40,8 +41,8 @@ constexpr size_t kPage = 4096;
 constexpr size_t kDiskBytes = 1 << 20;
 
 // Relative path: bytes of a file, or kDirectory.
-using Files = std::map<std::string, std::string>;
-const std::string kDirectory = "<directory>";
+using Files = quorin_test::HostFiles;
+const std::string& kDirectory = quorin_test::kDirectoryEntry;
 
 // The newest call, with a remark, and a call older than a window of 30 days.
 const std::string kLog =
@@ -71,38 +72,14 @@ RunResult Mossgard(const std::string& host, RunOptions options = {}) {
 }
 
 void Populate(const std::string& root, const Files& files) {
-  for (const auto& [name, bytes] : files) {
-    fs::path path = fs::path(root) / name;
-    fs::create_directories(bytes == kDirectory ? path : path.parent_path());
-    if (bytes != kDirectory) quorin_test::WriteFile(path.string(), bytes);
-  }
+  quorin_test::FillHost(root, files);
 }
 
+// Every entry, a link read as what it points to.
 Files Contents(const std::string& root) {
-  Files files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    std::string name = fs::relative(entry.path(), root).string();
-    files[name] = entry.is_directory() ? kDirectory : ReadFile(entry.path().string());
-  }
-  return files;
-}
-
-// Names each file that differs, without printing whole logs.
-void ExpectSameFiles(const Files& actual, const Files& expected) {
-  Files all = actual;
-  all.insert(expected.begin(), expected.end());
-  for (const auto& entry : all) {
-    const std::string& name = entry.first;
-    auto found = actual.find(name), wanted = expected.find(name);
-    if (found == actual.end()) {
-      ADD_FAILURE() << name << " is missing";
-    } else if (wanted == expected.end()) {
-      ADD_FAILURE() << name << " is left over (" << found->second.size() << " bytes)";
-    } else if (found->second != wanted->second) {
-      ADD_FAILURE() << name << " holds " << found->second.size() << " bytes, not the "
-                    << wanted->second.size() << " expected";
-    }
-  }
+  quorin_test::SnapshotOptions throughLinks;
+  throughLinks.followLinks = true;
+  return quorin_test::ReadHost(root, throughLinks);
 }
 
 // What the fault leaves of the log's backup.
@@ -133,7 +110,7 @@ void ExpectLeftBehind(const Files& before, const Files& after, const std::string
     case Backup::Unchanged:
       break;
   }
-  ExpectSameFiles(after, wanted);
+  EXPECT_TRUE(quorin_test::SameHost(after, wanted));
 }
 
 // The run stopped on the fault, in time, with a message naming the file.
@@ -244,7 +221,7 @@ TEST(MossgardFaults, FullDiskLeavesTheLogAndTheNextRunCompletes) {
     fs::remove(dir / "HOST/FILLER");
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    ExpectSameFiles(Contents(dir.path), CleanRun(fixture));
+    EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), CleanRun(fixture)));
   }
 }
 
@@ -290,7 +267,7 @@ TEST(MossgardFaults, ReadOnlyDiskLeavesTheLogAndTheNextRunCompletes) {
     ASSERT_TRUE(host.MakeWritable() && backups.MakeWritable()) << host.error << backups.error;
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    ExpectSameFiles(Contents(dir.path), CleanRun(fixture));
+    EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), CleanRun(fixture)));
   }
 }
 
@@ -354,7 +331,7 @@ TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) 
     if (fixture.count(lost)) quorin_test::WriteFile(dir / lost, fixture.at(lost));
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    ExpectSameFiles(Contents(dir.path), clean);
+    EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), clean));
   }
 }
 
@@ -415,18 +392,18 @@ TEST(MossgardNodes, HeldLogOrBackupStopsBeforeAnythingChanges) {
       RunResult r = Mossgard(dir / "HOST", options);
       if (row.exitCode == 0) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        ExpectSameFiles(Contents(dir.path), clean);
+        EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), clean));
         continue;
       }
       ExpectStopped(r, 2, "I can't update " + std::string(row.held) + "!");
       ExpectStopped(r, 2, "Shut down all nodes and try it again.");
       // Let go first: reading a file under a write lease would wait for it.
       EXPECT_EQ(holder.Release(), 0);
-      ExpectSameFiles(Contents(dir.path), before);
+      EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), before));
     }
     RunResult next = Mossgard(dir / "HOST");
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    ExpectSameFiles(Contents(dir.path), clean);
+    EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), clean));
   }
 }
 
@@ -491,16 +468,16 @@ TEST(MossgardNodes, NodeWritingDuringTheRunLosesNoLine) {
         Files expected = before;
         expected["HOST/CALLERS"] = log + written;
         if (row.backup == Backup::WholeLog) expected["HOST/CALLERS.BAK"] = log;
-        ExpectSameFiles(Contents(dir.path), expected);
+        EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), expected));
         RunResult next = Mossgard(dir / "HOST");
         EXPECT_EQ(next.exitCode, 0) << next.err;
-        ExpectSameFiles(Contents(dir.path), CleanRun(withNodeLines));
+        EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), CleanRun(withNodeLines)));
       } else {
         EXPECT_FALSE(r.timedOut);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         Files expected = pruned;
         expected["HOST/CALLERS"] += written;
-        ExpectSameFiles(Contents(dir.path), expected);
+        EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), expected));
       }
     }
 }

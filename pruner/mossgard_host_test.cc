@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
 
 namespace {
 
@@ -27,41 +28,11 @@ using quorin_test::WriteFile;
 
 // Everything under a directory, by relative path: a regular file's bytes,
 // or what another entry is (never opened, so a FIFO cannot hang the test).
-using Tree = std::map<std::string, std::string>;
+using Tree = quorin_test::HostFiles;
+using quorin_test::SameHost;
 
 Tree Snapshot(const std::string& root) {
-  Tree tree;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().lexically_relative(root).string();
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      tree[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
-    } else if (fs::is_directory(status)) {
-      tree[name] = "<directory>";
-    } else if (fs::is_regular_file(status)) {
-      tree[name] = ReadFile(entry.path().string());
-    } else {
-      tree[name] = "<special>";
-    }
-  }
-  return tree;
-}
-
-// Names each entry that differs, without printing whole logs.
-void ExpectSameTree(const Tree& actual, const Tree& expected) {
-  Tree all = actual;
-  all.insert(expected.begin(), expected.end());
-  for (const auto& [name, unused] : all) {
-    auto found = actual.find(name), wanted = expected.find(name);
-    if (found == actual.end()) {
-      ADD_FAILURE() << name << " is missing";
-    } else if (wanted == expected.end()) {
-      ADD_FAILURE() << name << " is left over (" << found->second.size() << " bytes)";
-    } else if (found->second != wanted->second) {
-      ADD_FAILURE() << name << " holds " << found->second.size() << " bytes, not the "
-                    << wanted->second.size() << " expected";
-    }
-  }
+  return quorin_test::ReadHost(root);
 }
 
 // The sample host copied to root/HOST.
@@ -185,7 +156,7 @@ TEST(MossgardHost, KeepsEveryByteButTheRemarkLines) {
       options.env = scan;
       RunResult r = Mossgard(host, options);
       ASSERT_EQ(r.exitCode, 0) << r.err;
-      ExpectSameTree(Snapshot(dir.path), expected);
+      EXPECT_TRUE(SameHost(Snapshot(dir.path), expected));
       // The counts are those of the lines the log really has.
       const auto screen = quorin_test::LastScreen(r.out);
       EXPECT_EQ(screen[2], "Backing CALLERS ... done.  " + Counts(log));
@@ -215,7 +186,7 @@ TEST(MossgardHost, LeftOverCopyIsNeverWrittenThrough) {
   expected["HOST/BACKUP/CALLERS.B1"] = node;
   RunResult r = Mossgard(host);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  ExpectSameTree(Snapshot(dir.path), expected);
+  EXPECT_TRUE(SameHost(Snapshot(dir.path), expected));
 }
 
 // A log that is no regular file MOSSGARD can read, or a backup that is a
@@ -290,7 +261,7 @@ TEST(MossgardHost, LogThatIsNoReadableRegularFileStopsWithTheHostUnchanged) {
         "File " + std::string(c.log) + " " + c.problem + "!  MOSSGARD terminated.";
     EXPECT_EQ(quorin_test::LastScreen(r.out)[11], message) << r.out;
     EXPECT_EQ(r.err, "mossgard: " + message + "\n");
-    ExpectSameTree(Snapshot(dir.path), before);
+    EXPECT_TRUE(SameHost(Snapshot(dir.path), before));
   }
 }
 
@@ -335,7 +306,7 @@ TEST(MossgardHost, NamesThatAreOneFileStopWithTheHostUnchanged) {
     const auto screen = quorin_test::LastScreen(r.out);
     EXPECT_NE(std::find(screen.begin(), screen.end(), c.message), screen.end()) << r.out;
     EXPECT_EQ(r.err, "mossgard: " + std::string(c.message) + "\n");
-    ExpectSameTree(Snapshot(dir.path), before);
+    EXPECT_TRUE(SameHost(Snapshot(dir.path), before));
   }
 }
 
@@ -360,7 +331,7 @@ TEST(MossgardHost, LinkedLogIsPrunedWhereItPoints) {
     expected["HOST/BACKUP/CALLERS.B1"] = node;
     RunResult r = Mossgard(host);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ExpectSameTree(Snapshot(dir.path), expected);
+    EXPECT_TRUE(SameHost(Snapshot(dir.path), expected));
     EXPECT_EQ(expected.at("HOST/CALLERS"), "<link to " + std::string(target) + ">");
   }
 }

@@ -3,7 +3,6 @@
 // exit code byte for byte those of the one-thread run, on the sample host
 // and on logs built to put remark lines, line ends, long lines, byte 26 and
 // calls older and newer than the newest so far at chunk ends.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
 #include "mossgard_host.h"
 #include "scan_knobs.h"
 
@@ -123,25 +123,6 @@ struct Outcome {
   std::map<std::string, std::string> files;  // everything the host holds afterwards
 };
 
-void ReadTree(const std::string& root, const std::string& relative,
-              std::map<std::string, std::string>& files) {
-  DIR* dir = opendir((root + "/" + relative).c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == ".." || name == "counts") continue;
-    std::string path = relative.empty() ? name : relative + "/" + name;
-    struct stat info;
-    if (stat((root + "/" + path).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      ReadTree(root, path, files);
-    } else {
-      files[path] = ReadFile(root + "/" + path);
-    }
-  }
-  closedir(dir);
-}
-
 // The elapsed seconds of every count line as "#".
 std::string MaskSeconds(std::string screen) {
   const std::string before = " lines in ", after = " seconds.";
@@ -164,7 +145,11 @@ Outcome RunIn(const Case& c, const std::vector<std::string>& args, RunOptions op
   Outcome out;
   out.exitCode = r.exitCode;
   out.screen = MaskSeconds(r.out);
-  ReadTree(dir.path, "", out.files);
+  quorin_test::SnapshotOptions files;
+  files.filesOnly = true;
+  files.followLinks = true;
+  files.skip = {"counts"};
+  out.files = quorin_test::ReadHost(dir.path, files);
   return out;
 }
 
@@ -187,7 +172,7 @@ TEST(MossgardParallel, SameBytesAsOneThread) {
         const Outcome got = RunIn(c, args, options, dir);
         EXPECT_EQ(got.exitCode, expected.exitCode) << label;
         EXPECT_EQ(got.screen, expected.screen) << label;
-        EXPECT_EQ(got.files, expected.files) << label;
+        EXPECT_TRUE(quorin_test::SameHost(got.files, expected.files)) << label;
         // One scan per log, each on several chunks and threads.
         const std::vector<quorin_test::ScanCounts> counts =
             quorin_test::ReadScanCounts(dir / "counts");

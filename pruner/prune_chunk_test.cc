@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_cuts.h"
 #include "prune_chunk_replay.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 using quorin::PruneCounts;
 using quorin::PruneReplay;
 using quorin::WindowLimit;
+using quorin_test::Cuts;
 
 std::string Logon(const std::string& date, const std::string& time) {
   return "JOHN DOE, TOWN      " + date + " @ " + time + "   9600 ANSI";
@@ -48,14 +50,13 @@ TEST(PruneChunks, EveryCutGivesTheLineByLineResult) {
     for (unsigned every : {1u, 7u, 100u}) {
       const PruneReplay expected = quorin::PruneLineByLine(limit, lines, every);
       // A chunk per line, none but one, and every single cut.
-      std::vector<size_t> each;
-      for (size_t i = 1; i < lines.size(); ++i) each.push_back(i);
-      EXPECT_EQ(quorin::PruneInChunks(limit, lines, each, every), expected) << limit.seconds;
-      EXPECT_EQ(quorin::PruneInChunks(limit, lines, {}, every), expected) << limit.seconds;
-      for (size_t cut = 1; cut < lines.size(); ++cut) {
-        EXPECT_EQ(quorin::PruneInChunks(limit, lines, {cut}, every), expected)
-            << limit.seconds << " cut at " << cut << " every " << every;
-      }
+      std::vector<Cuts> cutsList = {quorin_test::EvenCuts(lines.size(), 1), {}};
+      for (const Cuts& cuts : quorin_test::EverySingleCut(1, lines.size() - 1))
+        cutsList.push_back(cuts);
+      EXPECT_TRUE(quorin_test::EveryCutGives(
+          expected, cutsList,
+          [&](const Cuts& cuts) { return quorin::PruneInChunks(limit, lines, cuts, every); }))
+          << limit.seconds << " every " << every;
     }
   }
 }

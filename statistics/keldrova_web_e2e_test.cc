@@ -15,6 +15,7 @@
 
 #include "caller_lines_for_test.h"
 #include "host_fixture.h"
+#include "host_snapshot.h"
 
 namespace {
 
@@ -43,14 +44,9 @@ struct Host {
   }
 };
 
-// The names in a directory, to show that a refused run touched nothing.
-std::set<std::string> Listing(const std::string& path) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-    names.insert(entry.path().string() + " " +
-                 std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
-  }
-  return names;
+// Everything in a directory, to show that a refused run touched nothing.
+quorin_test::HostFiles Listing(const std::string& path) {
+  return quorin_test::ReadHost(path);
 }
 
 // The number in a page field: the characters from the 1-based column on.
@@ -436,7 +432,7 @@ TEST(KeldrovaWeb, UsageErrorsTouchNothing) {
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_NE(run.err.find("keldrova: "), std::string::npos) << shown << run.err;
     EXPECT_NE(run.err.find("--help\" shows the usage."), std::string::npos) << shown;
-    EXPECT_EQ(Listing(host.dir.path), before) << shown;
+    EXPECT_TRUE(quorin_test::SameHost(Listing(host.dir.path), before)) << shown;
   }
 }
 
@@ -464,7 +460,7 @@ TEST(KeldrovaWeb, RefusedAndUncreatableFilesStopBeforeAnythingIsWritten) {
     RunResult run = host.Keldrova(c.args);
     EXPECT_EQ(run.exitCode, 1) << c.message;
     EXPECT_NE(run.err.find("keldrova: " + c.message), std::string::npos) << run.err;
-    EXPECT_EQ(Listing(host.dir.path), before) << c.message;
+    EXPECT_TRUE(quorin_test::SameHost(Listing(host.dir.path), before)) << c.message;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "caller_lines_for_test.h"
+#include "chunk_cuts.h"
 #include "host_fixture.h"
 #include "parallel_scan.h"
 #include "tally_fields.h"
@@ -73,6 +74,27 @@ void Merge(Tallied& total, const ChunkTallies& chunk) {
     total.unknown.push_back(line);
 }
 
+// The log cut before each index in cuts, each chunk tallied alone, then
+// merged in order.
+Tallied TallyInChunks(const std::vector<std::string>& log, const quorin_test::Cuts& cuts) {
+  Tallied merged;
+  quorin_test::MergeInChunks<ChunkTallies>(
+      log, cuts, [](ChunkTallies& chunk, const std::string& line) { TallyChunkLine(chunk, line); },
+      [&](const ChunkTallies& chunk) { Merge(merged, chunk); });
+  FinishTallies(merged.tallies);
+  return merged;
+}
+
+// What differs between two tallied runs; "" when nothing does.
+std::string TallyDiff(const Tallied& merged, const Tallied& one) {
+  std::string diff;
+  if (!(merged.tallies == one.tallies)) diff += "the tallies differ; ";
+  if (merged.unknown != one.unknown) diff += "the unknown lines differ; ";
+  if (merged.lines != one.lines)
+    diff += std::to_string(merged.lines) + " lines, not " + std::to_string(one.lines);
+  return diff;
+}
+
 // Cut into three chunks at every pair of places (empty chunks too), the
 // merged tallies are the one pass's.
 TEST(MergeChunkTallies, EveryCutGivesTheOnePass) {
@@ -80,21 +102,9 @@ TEST(MergeChunkTallies, EveryCutGivesTheOnePass) {
   const Tallied one = OnePass(log);
   ASSERT_EQ(one.unknown.size(), 3u);
   ASSERT_EQ(one.tallies.closedCalls, 3);
-  for (size_t first = 0; first <= log.size(); ++first) {
-    for (size_t second = first; second <= log.size(); ++second) {
-      const size_t cuts[] = {0, first, second, log.size()};
-      Tallied merged;
-      for (int part = 0; part < 3; ++part) {
-        ChunkTallies chunk;
-        for (size_t i = cuts[part]; i < cuts[part + 1]; ++i) TallyChunkLine(chunk, log[i]);
-        Merge(merged, chunk);
-      }
-      FinishTallies(merged.tallies);
-      EXPECT_TRUE(merged.tallies == one.tallies) << "cut at " << first << ", " << second;
-      EXPECT_EQ(merged.unknown, one.unknown) << "cut at " << first << ", " << second;
-      EXPECT_EQ(merged.lines, one.lines);
-    }
-  }
+  EXPECT_TRUE(quorin_test::EveryCutGives(
+      one, quorin_test::EveryPairOfCuts(log.size()),
+      [&](const quorin_test::Cuts& cuts) { return TallyInChunks(log, cuts); }, TallyDiff));
 }
 
 // A line of every kind, each reported counter and table moved by some line,
@@ -141,17 +151,9 @@ TEST(MergeChunkTallies, EveryKindOfLineAtEveryCut) {
       EXPECT_TRUE(value != 0) << field.name;
     }
   });
-  for (size_t cut = 0; cut <= log.size(); ++cut) {
-    Tallied merged;
-    for (auto [from, to] : {std::pair{size_t{0}, cut}, std::pair{cut, log.size()}}) {
-      ChunkTallies chunk;
-      for (size_t i = from; i < to; ++i) TallyChunkLine(chunk, log[i]);
-      Merge(merged, chunk);
-    }
-    FinishTallies(merged.tallies);
-    EXPECT_TRUE(merged.tallies == one.tallies) << "cut at " << cut;
-    EXPECT_EQ(merged.unknown, one.unknown) << "cut at " << cut;
-  }
+  EXPECT_TRUE(quorin_test::EveryCutGives(
+      one, quorin_test::EverySingleCut(0, log.size()),
+      [&](const quorin_test::Cuts& cuts) { return TallyInChunks(log, cuts); }, TallyDiff));
 }
 
 // Messaging minutes are summed exactly however the lines are grouped: ten

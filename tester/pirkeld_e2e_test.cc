@@ -1,9 +1,6 @@
 // PIRKELD run as installed, in a scratch host directory: the error log block
 // by block, the console in plain mode and the offer to start LIST.COM.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +13,7 @@
 
 #include "host_fixture.h"
 #include "listing.h"
+#include "pty_run.h"
 
 namespace {
 
@@ -338,35 +336,14 @@ TEST(PirkeldTerminal, KeyStopsTheScanAndAnswers) {
   WriteSettings(dir);
   WriteFile(dir / "DIR", CrLf(Listing({"", kEntry, kArchive})));
   std::string bin = MakeViewer(dir, 0);
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(126);
-    setenv("PATH", bin.c_str(), 1);
-    std::string program = quorin_test::StagePath("bin/pirkeld");
-    execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ASSERT_EQ(write(master, "n", 1), 1);
-  std::string output;
-  char buffer[4096];
-  ssize_t n;
+  quorin_test::PtyRun pty;
+  pty.Exec(quorin_test::StagePath("bin/pirkeld"), {}, dir.path, {{"PATH", bin}});
+  ASSERT_GE(pty.pid, 0);
+  ASSERT_EQ(write(pty.master, "n", 1), 1);
   // A run that missed the key would wait at the question: give up then.
-  pollfd fd{master, POLLIN, 0};
-  bool timedOut = false;
-  for (;;) {
-    if (poll(&fd, 1, 20000) <= 0) {
-      timedOut = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    if ((n = read(master, buffer, sizeof buffer)) <= 0) break;
-    output.append(buffer, size_t(n));
-  }
-  close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
+  bool timedOut = !pty.ReadToEnd(20000);
+  const std::string& output = pty.screen;
+  int status = pty.Wait();
   ASSERT_FALSE(timedOut) << output;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -3,9 +3,6 @@
 // host and on listings built to put line ends, long lines and byte 26 at
 // chunk ends; and a key pressed on a terminal in the middle of a parallel
 // scan.
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
 #include "listing.h"
+#include "pty_run.h"
 #include "scan_knobs.h"
 
 namespace {
@@ -214,59 +211,27 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   listing += kArchive + "\r\n";
   WriteFile(dir / "DIR", listing);
 
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(126);
-    setenv("PATH", (dir / "nowhere").c_str(), 1);
-    setenv("QUORIN_THREADS", "4", 1);
-    setenv("QUORIN_CHUNK_BYTES", "4096", 1);
-    // Every read of the listing waits, so the scan takes seconds.
-    setenv("LD_PRELOAD", quorin_test::FaultShimPath().c_str(), 1);
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    setenv("QUORIN_FAULT_SLOW", "DIR", 1);
-    setenv("QUORIN_FAULT_SLOW_MS", "100", 1);
-    std::string program = quorin_test::StagePath("bin/pirkeld");
-    execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string output;
-  char buffer[4096];
-  pollfd fd{master, POLLIN, 0};
+  quorin_test::PtyRun pty;
+  pty.Exec(quorin_test::StagePath("bin/pirkeld"), {}, dir.path,
+           {{"PATH", dir / "nowhere"},
+            {"QUORIN_THREADS", "4"},
+            {"QUORIN_CHUNK_BYTES", "4096"},
+            // Every read of the listing waits, so the scan takes seconds.
+            {"LD_PRELOAD", quorin_test::FaultShimPath()},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+            {"QUORIN_FAULT_SLOW", "DIR"},
+            {"QUORIN_FAULT_SLOW_MS", "100"}});
+  ASSERT_GE(pty.pid, 0);
   // The key comes while the scan runs (it takes seconds; the bar keeps
   // drawing meanwhile): a moment after the scan has begun, however slowly
   // the program started.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool scanning = false;
-  while (std::chrono::steady_clock::now() < until) {
-    if (poll(&fd, 1, 20) > 0) {
-      ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
-    }
-    if (!scanning && output.find("Scanning") != std::string::npos) {
-      scanning = true;
-      until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    }
-  }
+  bool scanning = pty.ReadUntil("Scanning", 30000);
   ASSERT_TRUE(scanning) << "the scan never began";
-  ASSERT_EQ(write(master, "n", 1), 1);
-  bool timedOut = false;
-  for (;;) {
-    if (poll(&fd, 1, 30000) <= 0) {
-      timedOut = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
+  pty.ReadFor(800);
+  ASSERT_EQ(write(pty.master, "n", 1), 1);
+  bool timedOut = !pty.ReadToEnd(30000);
+  const std::string& output = pty.screen;
+  int status = pty.Wait();
   ASSERT_FALSE(timedOut);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check.h"
+#include "chunk_cuts.h"
 #include "listing.h"
 #include "listing_pass_for_test.h"
 
@@ -28,16 +29,13 @@ Pass ScanWhole(const std::vector<std::string>& lines, uint32_t headerLines) {
 // alone, then merged in order.
 Pass ScanChunked(const std::vector<std::string>& lines, uint32_t headerLines,
                  const std::vector<size_t>& cuts) {
-  std::vector<ListingChunk> chunks(cuts.size() + 1);
-  size_t chunk = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    while (chunk < cuts.size() && cuts[chunk] <= i) ++chunk;
-    CheckChunkLine(chunks[chunk], lines[i], kKey);
-  }
   ListingScanState state;
   state.headerLines = headerLines;
   Pass out;
-  for (const ListingChunk& c : chunks) out.blocks += MergeListingChunk(state, c, out.log);
+  quorin_test::MergeInChunks<ListingChunk>(
+      lines, cuts,
+      [](ListingChunk& chunk, const std::string& line) { CheckChunkLine(chunk, line, kKey); },
+      [&](const ListingChunk& chunk) { out.blocks += MergeListingChunk(state, chunk, out.log); });
   out.lines = state.linesRead;
   out.bytes = state.bytesRead;
   out.missing = state.archiveEntryMissing;
@@ -72,17 +70,12 @@ TEST(ListingChunks, EveryCutGivesTheOnePassResult) {
       ASSERT_NE(whole.log.find("WARNING!  Line #4 is BLANK!"), std::string::npos);
       EXPECT_EQ(whole.missing, !archiveLater);
       // Chunks of every even size, and random cuts (empty chunks among them).
-      for (size_t size = 1; size <= lines.size(); ++size) {
-        std::vector<size_t> cuts;
-        for (size_t at = size; at < lines.size(); at += size) cuts.push_back(at);
-        EXPECT_EQ(ScanChunked(lines, headerLines, cuts), whole) << size;
-      }
-      for (int round = 0; round < 200; ++round) {
-        std::vector<size_t> cuts(random() % 6);
-        for (size_t& cut : cuts) cut = random() % (lines.size() + 1);
-        std::sort(cuts.begin(), cuts.end());
-        EXPECT_EQ(ScanChunked(lines, headerLines, cuts), whole);
-      }
+      std::vector<quorin_test::Cuts> cutsList = quorin_test::EverySize(lines.size());
+      for (const quorin_test::Cuts& cuts : quorin_test::RandomCuts(lines.size(), 200, 0, 5, random))
+        cutsList.push_back(cuts);
+      EXPECT_TRUE(quorin_test::EveryCutGives(whole, cutsList, [&](const quorin_test::Cuts& cuts) {
+        return ScanChunked(lines, headerLines, cuts);
+      }));
     }
   }
 }

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host_snapshot.h"
+
 namespace quorin_test {
 
 namespace fs = std::filesystem;
@@ -20,30 +22,6 @@ void CopySampleHost(const std::string& path) {
 #else
   throw std::runtime_error("no source directory for the sample host: " + path);
 #endif
-}
-
-namespace {
-
-HostEntry EntryOf(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot lstat " + path);
-  HostEntry entry;
-  entry.type = status.st_mode & S_IFMT;
-  entry.mtime = status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec;
-  if (S_ISREG(status.st_mode)) entry.bytes = ReadFile(path);
-  if (S_ISLNK(status.st_mode)) entry.bytes = fs::read_symlink(path).string();
-  return entry;
-}
-
-}  // namespace
-
-std::map<std::string, HostEntry> HostInventory(const std::string& root) {
-  std::map<std::string, HostEntry> entries;
-  entries["."] = EntryOf(root);
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    entries[fs::relative(e.path(), root).string()] = EntryOf(e.path().string());
-  }
-  return entries;
 }
 
 const char* OddInputName(OddInput kind) {
@@ -82,28 +60,6 @@ void PutOddInput(const std::string& path, OddInput kind, RunOptions& options) {
       break;
   }
 }
-
-namespace {
-
-// The entries that differ, one a line: "", when the host is as it was.
-std::string Changes(const std::map<std::string, HostEntry>& before,
-                    const std::map<std::string, HostEntry>& after) {
-  std::string changes;
-  for (const auto& [name, entry] : before) {
-    auto now = after.find(name);
-    if (now == after.end()) {
-      changes += name + ": gone\n";
-    } else if (!(now->second == entry)) {
-      changes += name + ": changed\n";
-    }
-  }
-  for (const auto& [name, entry] : after) {
-    if (before.count(name) == 0) changes += name + ": new\n";
-  }
-  return changes;
-}
-
-}  // namespace
 
 RefusalCase OddInputCase(const std::string& input, const std::string& shown, OddInput kind,
                          const std::string& programName, const std::string& directoryOperation,
@@ -145,7 +101,12 @@ void ExpectRefused(const std::string& program, const RefusalCase& c) {
   options.env["PATH"] = host + "/nowhere";
   options.timeoutSeconds = 20;
   c.setUp(host, options);
-  const auto before = HostInventory(host);
+  // Every entry and the host itself, with its times: a file created and
+  // removed again shows in its directory's time.
+  SnapshotOptions everything;
+  everything.withRoot = true;
+  everything.times = true;
+  const HostSnapshot before = SnapshotHost(host, everything);
 
   RunResult run = Run(StagePath("bin/" + program), c.arguments, options);
   EXPECT_FALSE(run.timedOut);
@@ -156,7 +117,7 @@ void ExpectRefused(const std::string& program, const RefusalCase& c) {
     screen += row.append(80 - std::min<size_t>(row.size(), 80), ' ');
   EXPECT_NE(screen.find(c.message), std::string::npos) << c.message << "\n" << run.out;
   EXPECT_NE(run.err.find(program + ": " + c.message), std::string::npos) << run.err;
-  EXPECT_EQ(Changes(before, HostInventory(host)), "");
+  EXPECT_TRUE(SameHost(SnapshotHost(host, everything), before));
 }
 
 }  // namespace quorin_test

@@ -1,7 +1,7 @@
 // Support for the tests that put odd files in place of a program's inputs:
 // a copy of the sample host, the FIFO, device, directory or unreadable file
-// put in an input's place, and an inventory of the host that tells whether a
-// run changed anything in it.
+// put in an input's place, and the check that a refused run changed nothing
+// in the host.
 #pragma once
 
 #include <functional>
@@ -15,20 +15,6 @@ namespace quorin_test {
 
 // A copy of the sample host (examples/host of the source tree) at path.
 void CopySampleHost(const std::string& path);
-
-// One entry of a host: what it is, its bytes (a regular file's; a symlink's
-// target) and its time of last change to the nanosecond.
-struct HostEntry {
-  unsigned type = 0;  // the file type bits of lstat
-  std::string bytes;
-  long long mtime = 0;
-  bool operator==(const HostEntry&) const = default;
-};
-// Every entry below root and root itself ("."), by its path relative to
-// root. Only regular files are read, so a FIFO or a device in the host
-// never hangs it; a file created and removed again shows in its
-// directory's time.
-std::map<std::string, HostEntry> HostInventory(const std::string& root);
 
 // What a program must refuse to read as an input.
 enum class OddInput { Fifo, DevZero, Directory, Unreadable };

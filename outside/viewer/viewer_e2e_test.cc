@@ -1,6 +1,5 @@
 // LIST.COM run as installed: the converted text on a pipe, and on a terminal
 // the pager it starts, the text the pager gets and the pager's exit code.
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "pty_run.h"
 
 namespace {
 
@@ -41,21 +41,12 @@ std::string MakePager(const ScratchDir& dir, const std::string& name) {
 // Runs LIST.COM with its standard output on a terminal; gives its exit code.
 int RunOnTerminal(const ScratchDir& dir, const std::map<std::string, std::string>& env,
                   std::string& output) {
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (chdir(dir.path.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    execl(Viewer().c_str(), "LIST.COM", "DIR.ERR", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(master, buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
-  close(master);
-  int status = 0;
-  waitpid(child, &status, 0);
+  quorin_test::PtyRun pty;
+  pty.Exec(Viewer(), {"DIR.ERR"}, dir.path, env);
+  if (pty.pid < 0) return -1;
+  pty.ReadToEnd(60000);
+  output = pty.screen;
+  int status = pty.Wait();
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
