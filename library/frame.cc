@@ -14,6 +14,7 @@
 #include "calendar.h"
 #include "console.h"
 #include "cp437.h"
+#include "run_journal.h"
 #include "speaker.h"
 #include "system.h"
 #include "textfile.h"
@@ -331,8 +332,13 @@ void RunStopCleanup() {
 }
 
 void ProgramEnd(int exitCode) {
+  EndRunJournal();
   RestoreCursor();
   platform::PlatformExit(exitCode);
+}
+
+void NoteOnStandardError(std::string_view message) {
+  WriteStopLine(message);
 }
 
 void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {

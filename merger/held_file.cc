@@ -1,10 +1,16 @@
 // Files a node may write while the run takes them.
 #include "held_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "system.h"
+#include "textfile.h"
 
 namespace quorin {
 
@@ -68,6 +74,35 @@ bool WaitUntilNoWriter(std::string_view path, int waitMs) {
     Sleep(kPollMs);
   }
   return true;
+}
+
+bool CopyHeldFile(const HeldFile& file, std::string_view target) {
+  const std::string path = platform::HostPath(target);
+  int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) return false;
+  std::vector<char> buffer(kTextBufferSize);
+  off_t offset = 0;
+  bool copied = true;
+  for (;;) {
+    ssize_t got = pread(file.fd, buffer.data(), buffer.size(), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) break;
+    if (got < 0 || !WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+      copied = false;
+      break;
+    }
+    offset += got;
+  }
+  int error = errno;
+  if (close(out) != 0 && copied) {
+    copied = false;
+    error = errno;
+  }
+  if (!copied) {
+    unlink(path.c_str());
+    errno = error;
+  }
+  return copied;
 }
 
 void ReleaseHeldFile(HeldFile& file) {

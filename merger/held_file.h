@@ -45,6 +45,11 @@ bool WaitOutWriters(HeldFile& file, int waitMs);
 // has it after waitMs milliseconds.
 bool WaitUntilNoWriter(std::string_view path, int waitMs);
 
+// Copies the held file's bytes from its start into a new file at target
+// (as the host writes it; one there is truncated). False with errno set when
+// a read or write fails; the target is then removed.
+bool CopyHeldFile(const HeldFile& file, std::string_view target);
+
 // Gives the lease up and closes the file.
 void ReleaseHeldFile(HeldFile& file);
 
