@@ -87,7 +87,8 @@ bool UndoFile(const std::string& path, bool made, uint64_t size, const std::stri
     close(fd);
     return false;
   }
-  if (ftruncate(fd, from) != 0 || !WriteAll(fd, tail.data(), tail.size()) || fsync(fd) != 0) {
+  if (ftruncate(fd, from) != 0 || lseek(fd, from, SEEK_SET) != from ||
+      !WriteAll(fd, tail.data(), tail.size()) || fsync(fd) != 0) {
     IoErrorStop("writing", path, errno);
   }
   close(fd);

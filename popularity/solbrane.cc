@@ -12,6 +12,7 @@
 #include "popularity.h"
 #include "popularity_files.h"
 #include "progress.h"
+#include "run_lock.h"
 #include "settings.h"
 #include "solbrane_usage.h"
 #include "system.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     platform::ConsoleClearWindow();
     FatalStopAt(12, {kUsageLine});
   }
+  TakeRunLock(kSolbraneName);
 
   Run run;
   run.parameter = SplitParameter(platform::ParamStr(1));

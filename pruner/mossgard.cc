@@ -9,6 +9,7 @@
 #include "mossgard_usage.h"
 #include "prune.h"
 #include "prune_run.h"
+#include "run_lock.h"
 #include "settings.h"
 #include "system.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
+  quorin::TakeRunLock("MOSSGARD");
 
   MossgardSettings settings;
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);

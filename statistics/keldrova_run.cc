@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "append_journal.h"
 #include "console.h"
 #include "frame.h"
 #include "host_names.h"
 #include "parallel_scan.h"
 #include "progress.h"
+#include "run_journal.h"
+#include "run_lock.h"
 #include "speaker.h"
 #include "system.h"
 #include "tally_chunks.h"
@@ -82,8 +85,9 @@ void RefuseTakenNames(KeldrovaRun& run) {
   }
   if (claimed.empty()) return;
   ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
-  const std::string ownFiles[] = {kSettingsFileName, LogPath(run, kCallerLogName),
-                                  LogPath(run, kGraphFileName), kUnknownListName};
+  const std::string ownFiles[] = {
+      kSettingsFileName, LogPath(run, kCallerLogName), LogPath(run, kGraphFileName),
+      kUnknownListName,  JournalName(kProgramName),    RunLockName(kProgramName)};
   auto refuse = [](const Claimed& file, const std::string& other) {
     FatalStop({"", "I can't use output file \"" + file.shown + "\"!  It is the same file as " +
                        other + "."});
@@ -138,18 +142,29 @@ Text OutputFileName(std::string_view argument) {
 void StartRun(KeldrovaRun& run) {
   SaveCursorShape();
   ShowCursor(false, 0, 0);
-  RequireFile(kSettingsFileName, kProgramName);
+  TakeRunLock(kProgramName);
   RefuseTakenNames(run);
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
   run.unattended = run.web.Any() && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
+  // The lines of a run that never ended are taken back, so this run's are
+  // there once.
+  const std::vector<std::string> undone = UndoInterruptedAppends(JournalName(kProgramName));
+  if (!undone.empty()) {
+    std::string names = undone[0];
+    for (size_t i = 1; i < undone.size(); ++i) names += " and " + undone[i];
+    platform::ConsoleGotoXY(1, 3);
+    TellOfInterruptedRun("KELDROVA's last run was interrupted: its lines in " + names +
+                         " are taken back.");
+  }
   std::string graphPath = LogPath(run, kGraphFileName);
   if (!FileExists(graphPath)) {
     TextWriter graph;
     OpenTextWriterOrStop(graph, graphPath, WriteMode::Create);
     CloseTextWriter(graph);
   }
+  JournalAppends(JournalName(kProgramName), {graphPath, kUnknownListName});
 }
 
 void ScanCallerLog(KeldrovaRun& run) {
