@@ -7,6 +7,27 @@ set(QUORIN_PACKAGE_NAME quorin-host-tools)
 set(QUORIN_DATA_DIR ${CMAKE_INSTALL_DATAROOTDIR}/${QUORIN_PACKAGE_NAME})
 set(QUORIN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${QUORIN_PACKAGE_NAME})
 
+# The test programs that run threads or race other processes for a file: the
+# parallel scans, the writers and read leases, files held open by another
+# node, and the runs beside busy nodes. Their tests carry the label
+# "threads"; scripts/test runs them once more in a ThreadSanitizer build
+# (-DQUORIN_TSAN=ON, ctest -L threads).
+string(JOIN "|" QUORIN_THREAD_TESTS
+  _parallel_ _nodes_
+  ^library_frame_test$ ^platform_files_test$ ^platform_writers_test$
+  ^pruner_mossgard_faults_test$ ^statistics_tally_chunks_test$ ^parallel_scan_fuzz_replay$)
+
+# quorin_thread_label(VARIABLE name): sets VARIABLE to the test properties
+# "LABELS threads" for a test program named in QUORIN_THREAD_TESTS, to
+# nothing otherwise.
+function(quorin_thread_label variable name)
+  set(properties "")
+  if(name MATCHES "${QUORIN_THREAD_TESTS}")
+    set(properties LABELS threads)
+  endif()
+  set(${variable} "${properties}" PARENT_SCOPE)
+endfunction()
+
 # quorin_test(NAME name SOURCES a_test.cc ... LIBS lib ...)
 # One GoogleTest executable beside the code it tests, registered with CTest.
 function(quorin_test)
@@ -14,6 +35,7 @@ function(quorin_test)
     return()
   endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  quorin_thread_label(thread_properties ${T_NAME})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -21,7 +43,7 @@ function(quorin_test)
     QUORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QUORIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "QUORIN_BINARY_DIR=${CMAKE_BINARY_DIR}" ${thread_properties})
 endfunction()
 
 # quorin_program(NAME keldrova SOURCES ... LIBS ...)
@@ -61,6 +83,7 @@ function(quorin_e2e_test)
     return()
   endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  quorin_thread_label(thread_properties ${T_NAME})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quorin_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
@@ -68,7 +91,7 @@ function(quorin_e2e_test)
     QUORIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES FIXTURES_REQUIRED stage)
+    PROPERTIES FIXTURES_REQUIRED stage ${thread_properties})
 endfunction()
 
 # quorin_install_gzipped(TARGET target DESTINATION dir FILES a b ...)

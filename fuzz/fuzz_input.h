@@ -72,6 +72,23 @@ void ForEachLine(std::string_view text, Visit visit, size_t limit = 255) {
   }
 }
 
+// Every raw line of the text, as a program that writes the text back reads
+// it: each line whole and with its own end (a CR and the one LF after it, if
+// any), byte 26 an ordinary byte, a last line without an end as it stands.
+template <typename Visit>
+void ForEachRawLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    size_t end = text.find('\r');
+    if (end == std::string_view::npos) {
+      end = text.size();
+    } else {
+      end += end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+    }
+    visit(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+}
+
 // Stops the run so libFuzzer reports the input when a promise is broken.
 inline void Require(bool condition) {
   if (!condition) __builtin_trap();

@@ -12,13 +12,11 @@
 
 #include "fuzz_input.h"
 #include "parallel_scan.h"
-#include "tallies_for_test.h"
 #include "tally_chunks.h"
 
 using namespace quorin;
 using quorin::fuzz::FuzzInput;
 using quorin::fuzz::Require;
-using quorin_test_tallies::SameTallies;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int file = memfd_create("fuzz-scan", 0);
@@ -76,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FinishTallies(*merged);
   Require(lines == expectedLines);
   Require(unknown == expectedUnknown);
-  Require(SameTallies(*merged, *one));
+  Require(*merged == *one);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "calendar.h"
 #include "console.h"
 #include "cp437.h"
+#include "input_file.h"
 #include "run_journal.h"
 #include "speaker.h"
+#include "stop.h"
 #include "system.h"
 #include "textfile.h"
 
@@ -58,6 +61,15 @@ void WriteStopLine(std::string_view message) {
   WriteStandardError(text + "\n");
 }
 
+// Warnings said while the screen is drawn on a terminal, for when it is
+// given back: a line written meanwhile would land inside the screen.
+std::vector<std::string> heldWarnings;
+
+void WriteHeldWarnings() {
+  for (const std::string& warning : heldWarnings) WriteStopLine(warning);
+  heldWarnings.clear();
+}
+
 std::string IoErrorText(std::string_view operation, std::string_view path, int errorNumber) {
   std::string message = "Error " + std::to_string(errorNumber) + " ";
   message += operation;
@@ -72,9 +84,27 @@ int IoErrorExitCode(int errorNumber) {
   return (errorNumber <= 0 || errorNumber > 255) ? 1 : errorNumber;
 }
 
-// The usage, the version line or a usage error, before the platform starts:
-// nothing but these bytes is written and nothing else is touched.
-[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
+// A stop signal at a safe point: a stop of the suite's shape without a
+// message on the console.
+void StopBySignal(int signalNumber) {
+  RestoreCursor();
+  StopRun({std::string("stopped by ") + platform::StopSignalName(signalNumber)},
+          128 + signalNumber);
+}
+
+// The same from the stop signals' watcher, while the main thread is stuck
+// in a call: the cleanup, the terminal given back with async-signal-safe
+// calls (the main thread may be drawing), the line; the platform then ends
+// the process.
+void StopBlockedBySignal(int signalNumber) {
+  RunStopCleanup();
+  platform::ConsoleEmergencyRestore();
+  WriteStopLine(std::string("stopped by ") + platform::StopSignalName(signalNumber));
+}
+
+}  // namespace
+
+void AnswerRequest(const ProgramInfo& program, const CommandLine& line) {
   if (line.request == CommandLineRequest::UsageError) {
     // The arguments quoted in it are shown as they were typed.
     WriteStandardError(UsageErrorText(program.name, line.error) + "\n");
@@ -89,8 +119,6 @@ int IoErrorExitCode(int errorNumber) {
   }
   std::exit(0);
 }
-
-}  // namespace
 
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   commandName = CommandName(program.name);
@@ -111,6 +139,7 @@ CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   platform::PlatformStart(
       static_cast<int>(kept.size()) - 1, kept.data(),
       hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
+  platform::SetStopActions({StopBySignal, StopBlockedBySignal});
   CalendarStart();
   platform::ConsoleCursorShape(savedCursorStart, savedCursorEnd);
   return line;
@@ -239,50 +268,50 @@ void BusyFileStop(std::string_view path) {
   FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
 }
 
-void CopyFileOver(std::string_view source, std::string_view target) {
-  int in = platform::OpenWithoutWaiting(source);
-  if (in < 0 && errno == EWOULDBLOCK) BusyFileStop(source);
-  if (in < 0) IoErrorStop("opening", source, errno);
-  platform::ReadLease lease;
-  if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {
-    close(in);
-    BusyFileStop(source);
-  }
-  CopyFileOver(in, lease, source, target);
-  platform::ReleaseReadLease(lease);
-  close(in);
+namespace {
+
+// A source that is not a regular file (a FIFO, a device, a directory) would
+// give no copy or an endless one: refused before anything changes.
+[[noreturn]] void NotARegularSourceStop(std::string_view source, mode_t mode) {
+  InputFile input;
+  input.state = InputState::NotRegular;
+  input.type = mode & S_IFMT;
+  std::string message = "I can't copy ";
+  message += source;
+  message += ": it " + InputProblem(input) + ".";
+  FatalStop({"", message});
 }
 
-void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
-                  std::string_view target) {
-  if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
-  std::string targetPath = platform::HostPath(target);
-  // Not waiting for a lease another program holds on the target: it is in use.
-  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (out < 0) BusyFileStop(target);
-  // A copy that fails part way is removed, so that no cut file passes for
-  // a copy (a backup, say); a device or pipe given as target stays.
-  struct stat status;
-  bool regular = fstat(out, &status) == 0 && S_ISREG(status.st_mode);
+// Copies the source from its start to its end (what it held when opened and
+// what it grew by) into out, and closes out. The kernel's copy goes in
+// slices, so that a writer is noticed soon; where it fails (another file
+// system on an old kernel, a device, any error) the read-write loop goes on
+// from the same place and reports the error, if any, as a read or a write.
+// A writer of the source meanwhile (the copy would not be exact: the busy
+// stop naming the source), a read or write error (a short write included)
+// or a failed close removes the temporary copy, if any, before the stop.
+void CopyBytes(int in, platform::ReadLease& lease, int out, std::string_view source,
+               std::string_view target, const std::string& temporary) {
   auto removeCopy = [&] {
     close(out);
-    if (regular) unlink(targetPath.c_str());
+    if (!temporary.empty()) unlink(temporary.c_str());
   };
   auto fail = [&](std::string_view operation, std::string_view path, int error) {
     removeCopy();
     IoErrorStop(operation, path, error);
   };
-  // A writer of the source during the copy: the copy is not exact.
   auto writerCame = [&] {
+    if (platform::StopSignal() != 0) {
+      // A stop signal between two slices: the cut copy goes first.
+      removeCopy();
+      platform::CheckStop();
+      IoErrorStop("writing", target, EINTR);
+    }
     if (!platform::WriterCame(lease)) return;
     platform::ReleaseReadLease(lease);
     removeCopy();
     BusyFileStop(source);
   };
-  // The kernel's copy, in slices so that a writer is noticed soon. Where it
-  // fails (another file system on an old kernel, a device, any error) the
-  // read-write loop goes on from the same place and reports the error, if
-  // any, as a read or a write.
   off_t offset = 0;
   for (;;) {
     writerCame();
@@ -301,15 +330,85 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
       fail("reading", source, errno);
     }
     if (got == 0) break;
-    // A short write (a full disk, a size limit) must not pass for a copy.
     if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
     offset += got;
   }
   writerCame();
   if (close(out) != 0) {
     int error = errno;
-    if (regular) unlink(targetPath.c_str());
+    if (!temporary.empty()) unlink(temporary.c_str());
     IoErrorStop("closing", target, error);
+  }
+}
+
+}  // namespace
+
+std::string CopyTemporary(std::string_view target) {
+  return ReplacementName(ReplacedFile(target));
+}
+
+void CopyFileOver(std::string_view source, std::string_view target) {
+  int in = platform::OpenWithoutWaiting(source);
+  if (in < 0 && errno == EWOULDBLOCK) BusyFileStop(source);
+  if (in < 0) IoErrorStop("opening", source, errno);
+  platform::ReadLease lease;
+  if (platform::TakeReadLease(lease, in) == platform::Writers::Some) {
+    close(in);
+    BusyFileStop(source);
+  }
+  CopyFileOver(in, lease, source, target);
+  platform::ReleaseReadLease(lease);
+  close(in);
+}
+
+void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
+                  std::string_view target, int* oldTarget) {
+  if (oldTarget) *oldTarget = -1;
+  struct stat from;
+  if (fstat(in, &from) != 0) IoErrorStop("reading", source, errno);
+  if (!S_ISREG(from.st_mode)) NotARegularSourceStop(source, from.st_mode);
+  if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
+  const std::string file = ReplacedFile(target);
+  struct stat existing;
+  const bool exists = stat(file.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) BusyFileStop(target);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or a pipe given as target is written into, and stays. Not
+    // waiting for a reader of a pipe: then it is in use.
+    int out = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (out < 0) BusyFileStop(target);
+    CopyBytes(in, lease, out, source, target, "");
+    return;
+  }
+  // The copy is made beside the file and takes its place when complete, so
+  // the old file stays whole until then. Whatever a killed run left under the
+  // temporary's name goes first (a link there is never written through).
+  const std::string temporary = CopyTemporary(target);
+  unlink(temporary.c_str());
+  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) BusyFileStop(target);
+  CopyBytes(in, lease, out, source, target, temporary);
+  if (exists) {
+    const platform::FileIdentity identity = platform::IdentityOf(file);
+    if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);
+    // Held open, the old file's storage is freed when the caller closes it,
+    // not when its name goes.
+    if (oldTarget) *oldTarget = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // The names are exchanged and the old file's then removed: a rename over
+    // a file makes some file systems (ext4) write the new one out at once,
+    // which whatever the caller does next would wait behind. Where names
+    // cannot be exchanged, the copy is renamed over the old file.
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+      unlink(temporary.c_str());
+      return;
+    }
+  }
+  if (rename(temporary.c_str(), file.c_str()) != 0) {
+    int error = errno;
+    unlink(temporary.c_str());
+    if (oldTarget && *oldTarget >= 0) close(*oldTarget);
+    if (oldTarget) *oldTarget = -1;
+    IoErrorStop("renaming", temporary + " to " + file, error);
   }
 }
 
@@ -331,9 +430,19 @@ void RunStopCleanup() {
   if (cleanup != nullptr) cleanup(stopCleanupContext);
 }
 
+void WarnAboutArgument(std::string_view warning) {
+  if (platform::ConsoleIsTerminal()) {
+    heldWarnings.emplace_back(warning);
+  } else {
+    WriteStopLine(warning);
+  }
+}
+
 void ProgramEnd(int exitCode) {
   EndRunJournal();
   RestoreCursor();
+  platform::ConsoleFinish();
+  WriteHeldWarnings();
   platform::PlatformExit(exitCode);
 }
 
@@ -344,6 +453,7 @@ void NoteOnStandardError(std::string_view message) {
 void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {
   RunStopCleanup();
   platform::ConsoleFinish();
+  WriteHeldWarnings();
   std::string joined;
   for (std::string_view line : lines) {
     if (line.empty()) continue;
@@ -367,6 +477,8 @@ void FatalStopAt(int row, std::initializer_list<std::string_view> lines, int exi
 }
 
 void IoErrorStop(std::string_view operation, std::string_view path, int errorNumber) {
+  // A call that a stop signal interrupted: the run stops for the signal.
+  if (errorNumber == EINTR) platform::CheckStop();
   std::string message = IoErrorText(operation, path, errorNumber);
   Beep();
   if (platform::ConsoleWhereX() != 1) platform::ConsoleNewLine();

@@ -18,11 +18,16 @@ namespace quorin {
 // happens (no file opened, the screen and the terminal untouched): the usage
 // or the version line on standard output and exit code 0, a usage error on
 // standard error and exit code 1. Otherwise starts the library and the
-// platform (console, keyboard, signals, the calendar's defaults) and keeps
+// platform (console, keyboard, signals, the calendar's defaults; a stop
+// signal then ends the run as "Ends of a run" below tells) and keeps
 // the program's own arguments as ParamCount and ParamStr see them. The
 // command line comes back with the arguments as typed and the values of the
 // declared options converted to code page 437 as ParamStr converts.
 CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv);
+// What FrameStart does with a request other than Run, for a tool without a
+// screen that parses its own command line: the usage or the version line,
+// or the usage error, before anything else; nothing else is touched.
+[[noreturn]] void AnswerRequest(const ProgramInfo& program, const CommandLine& line);
 // The name given to FrameStart, lower-cased: the command that stops name.
 const std::string& FrameCommandName();
 
@@ -47,26 +52,53 @@ uint64_t FileSizeOf(std::string_view path);
 void DeleteIfExists(std::string_view path, int* heldOpen = nullptr);
 void RequireFile(std::string_view path, std::string_view programName);
 // Copies source over target byte for byte, through the kernel's copy where
-// it can and a read-write loop where it cannot. A target that cannot be
-// created, or that another process holds open for writing, is the busy-file
-// stop (exit 2) naming the target; a source held open for writing, or opened
-// for writing during the copy, is the same stop naming the source, since the
-// copy would not be exact. Both are decided before the target changes, except
-// a writer during the copy, which removes the copy. A read error, or a write
-// error including a short write, is an I/O stop, so a caller never goes on
-// with a partial copy.
+// it can and a read-write loop where it cannot. The copy is written under
+// CopyTemporary(target) and renamed over the target only when complete, with
+// the old target's owner and mode: until then the old target stays whole,
+// and a copy that fails is removed, so no cut copy ever takes its place. A
+// target that is a symbolic link has the file it names replaced (the link
+// stays); a device or pipe given as target is written into. A source that is
+// not a regular file stops the run (exit 1) before anything changes. A
+// target that cannot be created (a directory, a read-only disk), or that
+// another process holds open for writing, is the busy-file stop (exit 2)
+// naming the target; a source held open for writing, or opened for writing
+// during the copy, is the same stop naming the source, since the copy would
+// not be exact. Both are decided before the target changes. A read error, or
+// a write error including a short write, is an I/O stop.
 void CopyFileOver(std::string_view source, std::string_view target);
 // The same from a source this program has open: its one descriptor (read from
 // offset 0; its position is not used) under a read lease the caller took and
 // keeps after the copy. Without a lease (the answer was Unknown) it copies as
-// far as the source reaches.
+// far as the source reaches. With oldTarget, the replaced target's
+// descriptor is handed back open (else -1): its storage is freed only when
+// that is closed, which for a big file takes a while that the caller may
+// spend on other work.
 void CopyFileOver(int sourceFd, platform::ReadLease& lease, std::string_view source,
-                  std::string_view target);
+                  std::string_view target, int* oldTarget = nullptr);
+// The temporary a copy over target is written under: the file target names
+// (a link's target) with ".$$$" added.
+std::string CopyTemporary(std::string_view target);
 // The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
 // all nodes and try it again.", exit 2.
 [[noreturn]] void BusyFileStop(std::string_view path);
 
+// --- warnings ---
+// A warning about an argument the run goes on without, one the program
+// ignores or cannot read (text in code page 437, as ParamStr gives it): one
+// line on standard error with the command's name in front, "mossgard:
+// '10days' is not a number of days: no age window", so that a batch run's
+// mail says it. While the screen is drawn on a terminal the line waits until
+// the screen is given back at the run's end or stop.
+void WarnAboutArgument(std::string_view warning);
+
 // --- ends of a run ---
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the run at its next safe point
+// (platform/stop.h: a progress update, a merge of the scan, a flush of a
+// writer that does not append, a wait for a key or for an outside program,
+// the end of the run) as StopRun does, with "stopped by SIGINT" (the
+// signal's name) and exit code 128 + the signal number; a step between two
+// safe points (a rename, an append) is finished first. A run stuck in a call
+// is ended so a moment later from the watcher, with the cleanup and the line.
 // Work to undo when the program stops before it is complete (a half-written
 // temporary file, a partial archive): every stop below and the stop of a
 // failed outside program run it once just before the exit. One at a time;
@@ -76,7 +108,8 @@ void SetStopCleanup(StopCleanup cleanup, void* context);
 // Runs the cleanup, if one is set, and clears it.
 void RunStopCleanup();
 // A normal end: the journal of the complete run removed (EndRunJournal),
-// RestoreCursor, then the exit code.
+// RestoreCursor, then the exit code (a stop signal that came before an exit
+// code 0 stops the run instead).
 [[noreturn]] void ProgramEnd(int exitCode);
 // A note of a run that goes on: one line on standard error, prefixed with
 // the command's name as a stop's line is.

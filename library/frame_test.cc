@@ -14,6 +14,7 @@
 #include "console.h"
 #include "file_holders.h"
 #include "host_fixture.h"
+#include "pty_test_support.h"
 
 namespace quorin {
 namespace {
@@ -310,7 +311,7 @@ TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
   quorin_test::ShimHold hold;
   auto run = std::async(std::launch::async, [&] {
     return RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
-                            hold.Env("copy", "CALLERS.BAK"));
+                            hold.Env("copy", "CALLERS.BAK.$$$"));
   });
   ASSERT_TRUE(hold.WaitHeld());
   quorin_test::AppendingWriter writer(dir / "CALLERS", {"a node's line"});
@@ -321,6 +322,7 @@ TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
   EXPECT_EQ(result.exitCode, 2) << result.err;
   EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), "I can't update CALLERS!"), 0) << result.out;
   EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
   EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), "the log\r\na node's line\r\n");
 }
 
@@ -351,6 +353,73 @@ TEST(CopyFileOver, ShortWriteIsAnIoStop) {
   // The cut copy is removed, so it cannot pass for a backup; the source stays.
   EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
   EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), std::string(100000, 'c'));
+}
+
+// The copy takes the old target's place only when complete: one that fails
+// is removed and the old target stays whole.
+TEST(CopyFileOver, FailedCopyLeavesTheOldTargetWhole) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "CALLERS", std::string(100000, 'c'));
+  quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, 4096);
+  EXPECT_EQ(result.exitCode, 27) << result.err;  // EFBIG
+  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
+  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
+}
+
+// A target that is a link has the file it names replaced, with that file's
+// mode; the link stays. A copy a killed run left under the temporary's name
+// is replaced, never written through.
+TEST(CopyFileOver, LinkedTargetHasItsFileReplaced) {
+  quorin_test::ScratchDir dir;
+  std::filesystem::create_directory(dir / "DISK");
+  quorin_test::WriteFile(dir / "CALLERS", "the log\r\n");
+  quorin_test::WriteFile(dir / "DISK/REAL.BAK", "the old backup\r\n");
+  ASSERT_EQ(chmod((dir / "DISK/REAL.BAK").c_str(), 0600), 0);
+  quorin_test::WriteFile(dir / "OTHER", "another file\r\n");
+  std::filesystem::create_symlink("../OTHER", dir / "DISK/REAL.BAK.$$$");
+  std::filesystem::create_symlink("DISK/REAL.BAK", dir / "CALLERS.BAK");
+  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "CALLERS.BAK"), "DISK/REAL.BAK");
+  EXPECT_EQ(quorin_test::ReadFile(dir / "DISK/REAL.BAK"), "the log\r\n");
+  struct stat status;
+  ASSERT_EQ(stat((dir / "DISK/REAL.BAK").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(quorin_test::ReadFile(dir / "OTHER"), "another file\r\n");
+  EXPECT_FALSE(quorin_test::Exists(dir / "DISK/REAL.BAK.$$$"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "DISK/REAL.BAK.$$$"));
+}
+
+// A source that is no regular file would give no copy or an endless one: a
+// stop before the target changes.
+TEST(CopyFileOver, SourceThatIsNoRegularFileStops) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* message;
+  } cases[] = {
+      {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       "I can't copy SOURCE: it is a FIFO, not a regular file."},
+      {"directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+       "I can't copy SOURCE: it is a directory, not a regular file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quorin_test::ScratchDir dir;
+    c.make(dir / "SOURCE");
+    quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+    quorin_test::RunOptions options;
+    options.directory = dir.path;
+    options.timeoutSeconds = 20;
+    quorin_test::RunResult result =
+        quorin_test::Run(QUORIN_FRAME_STOPS, {"copy", "SOURCE", "CALLERS.BAK"}, options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(result.err, "keldrova: " + std::string(c.message) + "\n");
+    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
+    EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
+  }
 }
 
 TEST(CopyFileOver, FullDeviceIsAnIoStopAndStays) {
@@ -454,6 +523,10 @@ TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
        "",
        "keldrova: option --with needs a value, not the option --help; \"keldrova --help\" shows "
        "the usage.\n"},
+      {{"value", "--dry-run"},
+       1,
+       "",
+       "keldrova: unknown option --dry-run; \"keldrova --help\" shows the usage.\n"},
   };
   for (const Case& c : cases) {
     quorin_test::RunResult result = RunStops(dir, c.args);
@@ -466,6 +539,41 @@ TEST(FrameStart, DeclaredOptionsReachTheProgramAndTheirMisuseStopsFirst) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+}
+
+// A warning is one line on standard error in UTF-8, the command's name in
+// front, and the run goes on; a stop after it says the warning first.
+TEST(WarnAboutArgument, OneLineOnStandardErrorAndTheRunGoesOn) {
+  quorin_test::ScratchDir dir;
+  quorin_test::RunResult run = RunStops(dir, {"warn", "'7,5' is not a number \xDB"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "keldrova: '7,5' is not a number \u2588\n");
+  EXPECT_GT(RowOf(quorin_test::LastScreen(run.out), "done"), 0) << run.out;
+
+  run = RunStops(dir, {"warn", "first", "Then a stop."});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "keldrova: first\nkeldrova: Then a stop.\n");
+}
+
+// On a terminal the line would land inside the screen: it waits until the
+// screen has been given back.
+TEST(WarnAboutArgument, OnATerminalAfterTheScreen) {
+  platform::test::PtyRun pty;
+  pty.Start([&](int report) {
+    platform::test::WriteAll(report, "ready\n");
+    execl(QUORIN_FRAME_STOPS, QUORIN_FRAME_STOPS, "warn", "held back", static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  pty.WaitReady();
+  pty.Drain(500);
+  int status = pty.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  size_t warning = pty.screen.find("keldrova: held back\n");
+  ASSERT_NE(warning, std::string::npos) << pty.screen;
+  EXPECT_GT(warning, pty.screen.rfind("done"));
+  // Nothing of the screen after it: the screen's last bytes came first.
+  EXPECT_EQ(pty.screen.substr(warning), "keldrova: held back\n");
 }
 
 }  // namespace

@@ -90,4 +90,20 @@ void RequireRegularInput(std::string_view path, std::string_view programName) {
   close(RequireInputFile(path, programName));
 }
 
+InputFile OpenFoundInput(std::string_view path, std::string_view programName,
+                         std::string_view directoryOperation) {
+  InputFile input = OpenInputFile(path);
+  switch (input.state) {
+    case InputState::Open:
+      break;
+    case InputState::Missing:
+    case InputState::Unreadable:
+      IoErrorStop("opening", path, input.error);
+    case InputState::NotRegular:
+      if ((input.type & S_IFMT) == S_IFDIR) IoErrorStop(directoryOperation, path, EISDIR);
+      InputFileStop(path, input, programName);
+  }
+  return input;
+}
+
 }  // namespace quorin

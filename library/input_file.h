@@ -45,4 +45,14 @@ int RequireInputFile(std::string_view path, std::string_view programName);
 // as a regular, readable file, or the run stops as above.
 void RequireRegularInput(std::string_view path, std::string_view programName);
 
+// For a program whose failed opens and reads end with the I/O report, an
+// input that RequireFile or FileExists has just found: opened as
+// OpenInputFile opens it (state Open, the descriptor the caller's), or the
+// run stops as a plain open and read of it stop: a file gone or unreadable
+// by now with the report of its open ("Error 2 opening X"), a directory with
+// the report of the operation given (EISDIR); a FIFO, a device or a socket,
+// which a plain open or read would wait on or never end, with InputFileStop.
+InputFile OpenFoundInput(std::string_view path, std::string_view programName,
+                         std::string_view directoryOperation = "reading");
+
 }  // namespace quorin

@@ -48,6 +48,14 @@ bool IsOption(std::string_view argument, std::span<const ProgramOption> declared
          OneOf(argument, kVersionOptions) || DeclaredOption(argument, declared, attached) >= 0;
 }
 
+// A word that begins with "--" (other than "--" itself) and is none of the
+// options: a misspelt or a future option. Guessed as an argument it would
+// become a file name or an age window, so it is refused.
+bool IsUnknownOption(std::string_view argument, std::span<const ProgramOption> declared) {
+  return argument.size() > kEndOfOptions.size() && argument.substr(0, 2) == kEndOfOptions &&
+         !IsOption(argument, declared);
+}
+
 CommandLine UsageError(std::string error) {
   CommandLine line;
   line.request = CommandLineRequest::UsageError;
@@ -79,6 +87,7 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
     bool attached = false;
     int option = DeclaredOption(argument, declared, attached);
     if (option < 0) {
+      if (IsUnknownOption(argument, declared)) return UsageError("unknown option " + argument);
       line.arguments.push_back(argument);
       continue;
     }
@@ -95,6 +104,10 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments,
       value.value = argument.substr(name.size() + 1);
     } else if (i + 1 < arguments.size()) {
       value.value = arguments[++i];
+      // "--html --frob": a forgotten value before a mistyped option; a file
+      // of such a name is given as --html=--frob.
+      if (IsUnknownOption(value.value, declared))
+        return UsageError("unknown option " + value.value);
     } else {
       return UsageError("option " + name + " needs a value");
     }
@@ -130,6 +143,10 @@ std::string UsageErrorText(std::string_view programName, std::string_view error)
   std::string text =
       command + ": " + std::string(error) + "; \"" + command + " --help\" shows the usage.";
   return text;
+}
+
+std::string Quoted(std::string_view argument) {
+  return "'" + std::string(argument) + "'";
 }
 
 }  // namespace quorin

@@ -2,9 +2,11 @@
 // -? and /? ask for the usage, --version and -V for the version line, and
 // the first "--" ends the options. A program may declare options of its own,
 // some of which take a value. Options are matched as whole arguments (no
-// bundling, no abbreviations) anywhere before the first "--"; every other
-// argument stays the program's own, in its order, so that arguments such as
-// "-5" or "-n" keep their meaning.
+// bundling, no abbreviations) anywhere before the first "--". Any other word
+// there that begins with "--" is refused: a misspelt or unknown option must
+// not be taken for a file name or a number. Every other argument stays the
+// program's own, in its order, so that arguments such as "-5", "-n" or "/N"
+// keep their meaning.
 #pragma once
 
 #include <span>
@@ -38,9 +40,10 @@ struct CommandLine {
 
 // Sorts the arguments (the program's name not among them) into the shared
 // options, the declared ones and the program's own arguments. The first
-// request met from the left decides: help, version or a usage error (a
-// declared option without its value, with an option as its value, with a
-// value it does not take, or given twice).
+// request met from the left decides: help, version or a usage error (an
+// unknown word beginning with "--", a declared option without its value,
+// with an option as its value, with a value it does not take, or given
+// twice).
 CommandLine ParseCommandLine(std::span<const std::string> arguments,
                              std::span<const ProgramOption> declared = {});
 
@@ -62,5 +65,7 @@ std::string VersionLine(std::string_view programName);
 // The text a usage error is reported with, one line: the command, the error
 // and where the usage is to be found.
 std::string UsageErrorText(std::string_view programName, std::string_view error);
+// An argument as a warning or an error quotes it: between single quotes.
+std::string Quoted(std::string_view argument);
 
 }  // namespace quorin

@@ -132,8 +132,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // groff's source as text: "\-" is a hyphen, font changes and quotes spelled
 // as escapes are the characters they stand for.
-std::string ManText(const std::string& program) {
-  std::string text = ReadFile(std::string(QUORIN_SOURCE_DIR) + "/man/" + program + ".1");
+std::string ManText(const std::string& page) {
+  std::string text = ReadFile(std::string(QUORIN_SOURCE_DIR) + "/man/" + page);
   for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) text = Replaced(text, font, "");
   text = Replaced(text, "\\-", "-");
   for (const char* quote : {"\\(aq", "\\(oq", "\\(cq"}) text = Replaced(text, quote, "'");
@@ -176,7 +176,7 @@ TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
     ScratchDir scratch;
     RunResult run = RunIn(scratch.path, program.name, {"--help"});
     ASSERT_EQ(run.exitCode, 0);
-    std::string man = ManText(program.name);
+    std::string man = ManText(std::string(program.name) + ".1");
     std::set<std::string> named = OptionsNamed(run.out);
     for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V", "--"}) {
       EXPECT_EQ(named.count(shared), 1u) << program.name << " usage lacks " << shared;
@@ -189,6 +189,38 @@ TEST(SharedOptions, EveryOptionOfTheUsageIsInTheManualPage) {
     ExpectQuotedPatterns(man, std::string("man/") + program.name + ".1");
   }
   ExpectQuotedPatterns(ReadFile(std::string(QUORIN_SOURCE_DIR) + "/README.md"), "README.md");
+}
+
+// The settings check and the nightly run know the shared options too, and
+// their manual pages name every option of their usage.
+TEST(SharedOptions, TheToolsUsagesAreInTheirManualPages) {
+  struct Tool {
+    std::string program;
+    std::vector<std::string> args;
+    const char* page;
+  } tools[] = {
+      {StagePath("bin/quorin-check"), {"--help"}, "quorin-check.1"},
+      {"/bin/sh",
+       {StagePath("share/quorin-host-tools/nightly/quorin-nightly"), "--help"},
+       "quorin-nightly.8"},
+  };
+  for (const Tool& tool : tools) {
+    ScratchDir scratch;
+    RunOptions options;
+    options.directory = scratch.path;
+    RunResult run = quorin_test::Run(tool.program, tool.args, options);
+    ASSERT_EQ(run.exitCode, 0) << tool.page << ": " << run.err;
+    EXPECT_EQ(run.err, "") << tool.page;
+    std::set<std::string> named = OptionsNamed(run.out);
+    for (const char* shared : {"--help", "-h", "-?", "/?", "--version", "-V", "--"}) {
+      EXPECT_EQ(named.count(shared), 1u) << tool.page << " usage lacks " << shared;
+    }
+    const std::set<std::string> inManual = OptionsNamed(ManText(tool.page));
+    for (const std::string& name : named) {
+      EXPECT_EQ(inManual.count(name), 1u) << "man/" << tool.page << " lacks " << name;
+    }
+    ExpectQuotedPatterns(ManText(tool.page), std::string("man/") + tool.page);
+  }
 }
 
 TEST(SharedOptions, DoubleDashHandsTheNextArgumentToTheProgram) {
@@ -258,6 +290,133 @@ TEST(KeldrovaStandardOutput, AReaderThatLeavesEndsTheRunQuietly) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 32);  // EPIPE
   EXPECT_EQ(ReadFile(errPath), "");
+}
+
+// An argument that begins with "--" and is no option of the program cannot
+// mean what it says: each program refuses it before it reads or touches
+// anything (these used to prune, merge or write a report named --FROBNICATE).
+TEST(UnknownOptions, AreRefusedWithNothingTouched) {
+  const Program cases[] = {
+      {"mossgard", {"--dry-run"}},
+      {"mossgard", {"30", "--verbose"}},
+      {"tolvena", {"--dry-run"}},
+      {"keldrova", {"--frobnicate"}},
+      {"keldrova", {"--html", "web.html", "--frobnicate", "REPORT.TXT"}},
+      {"keldrova", {"--html", "--frobnicate"}},
+      {"pirkeld", {"--dry-run"}},
+      {"solbrane", {"--dry-run", kSolbraneParameter}},
+      {"solbrane", {kSolbraneParameter, "--dry-run"}},
+  };
+  for (const Program& c : cases) {
+    ScratchDir scratch;
+    std::string host = CopyHost(scratch);
+    const std::map<std::string, Entry> before = Inventory(host);
+    RunResult run = RunIn(host, c.name, c.arguments);
+    std::string unknown;
+    for (const std::string& argument : c.arguments) {
+      if (argument.rfind("--f", 0) == 0 || argument.rfind("--d", 0) == 0 ||
+          argument.rfind("--v", 0) == 0) {
+        unknown = argument;
+      }
+    }
+    std::string shown = std::string(c.name) + " " + unknown;
+    EXPECT_EQ(run.exitCode, 1) << shown;
+    EXPECT_EQ(run.err, std::string(c.name) + ": unknown option " + unknown + "; \"" + c.name +
+                           " --help\" shows the usage.\n");
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_TRUE(Inventory(host) == before) << shown << ": the host changed";
+  }
+}
+
+// After "--", and in the programs' own spellings, such words keep their
+// meaning: a report named --X, TOLVENA's "-n", "/N" and "N" alike.
+TEST(UnknownOptions, OwnArgumentsKeepTheirMeaning) {
+  ScratchDir scratch;
+  std::string host = CopyHost(scratch);
+  RunResult run = RunIn(host, "keldrova", {"--", "--x"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(Exists(host + "/--X"));
+
+  std::map<std::string, std::string> listings;  // TOLVENA's listing after each first argument
+  for (const char* first : {"-n", "/N", "N", "nodate"}) {
+    ScratchDir each;
+    std::string copy = CopyHost(each);
+    run = RunIn(copy, "tolvena", {first});
+    EXPECT_EQ(run.exitCode, 0) << first << ": " << run.err;
+    EXPECT_EQ(run.err, "") << first;
+    listings[first] = ReadFile(copy + "/DIR");
+  }
+  ScratchDir stamped;
+  std::string copy = CopyHost(stamped);
+  ASSERT_EQ(RunIn(copy, "tolvena", {}).exitCode, 0);
+  for (const auto& [first, listing] : listings) {
+    EXPECT_EQ(listing, listings["N"]) << first;
+  }
+  EXPECT_NE(ReadFile(copy + "/DIR"), listings["N"]) << "the dates were not kept";
+}
+
+// What a program ignores, or reads as nothing, is said on standard error in
+// one line each, and the run goes on as it always did (MOSSGARD used to drop
+// "10days" and "7,5" without a word).
+TEST(IgnoredArguments, AreWarnedAboutAndTheRunGoesOn) {
+  // MOSSGARD's logs after a run without a window and after one of 7 days.
+  auto prunedLogs = [](const std::vector<std::string>& args) {
+    ScratchDir scratch;
+    std::string host = CopyHost(scratch);
+    EXPECT_EQ(RunIn(host, "mossgard", args).exitCode, 0);
+    return ReadFile(host + "/CALLERS") + ReadFile(host + "/CALLERS.1");
+  };
+  const std::string noWindow = prunedLogs({});
+  const std::string week = prunedLogs({"7"});
+  ASSERT_TRUE(noWindow != week) << "the sample host has no calls older than 7 days";
+
+  struct Case {
+    Program program;
+    std::string err;
+    const std::string* logs;  // MOSSGARD's logs as after this run, or nullptr
+  } cases[] = {
+      {{"mossgard", {"10days"}},
+       "mossgard: '10days' is not a number of days: no age window\n",
+       &noWindow},
+      {{"mossgard", {"7,5"}},
+       "mossgard: '7,5' is not a number of days: no age window\n",
+       &noWindow},
+      {{"mossgard", {"-5"}}, "mossgard: '-5' is not above 0 days: no age window\n", &noWindow},
+      {{"mossgard", {"3", "7"}},
+       "mossgard: '3' is ignored: the age window is the last argument, '7'\n",
+       &week},
+      {{"mossgard", {"7"}}, "", &week},
+      {{"tolvena", {"N", "extra"}},
+       "tolvena: 'extra' is ignored: only the first argument counts\n",
+       nullptr},
+      {{"tolvena", {"-d"}}, "tolvena: '-d' holds no N: the entries get today's date\n", nullptr},
+      {{"keldrova", {"a.txt", "b.txt"}},
+       "keldrova: 'b.txt' is ignored: the report takes one file\n",
+       nullptr},
+      {{"pirkeld", {"x"}}, "pirkeld: 'x' is ignored: PIRKELD takes no arguments\n", nullptr},
+      {{"solbrane", {"1/LOGS\\TRANSFER.LOG/TEXT\\/Quorin/eleven/1/2/x"}},
+       "solbrane: field 5 'eleven' is not a whole number: colour 0\n"
+       "solbrane: 'x' after the seventh field is ignored\n",
+       nullptr},
+      {{"solbrane", {"node/LOGS\\TRANSFER.LOG/TEXT\\/Quorin/11/1"}},
+       "solbrane: field 1 'node' is not a whole number: node 0\n"
+       "solbrane: field 7 '' is not a whole number: threshold 0\n",
+       nullptr},
+      {{"solbrane", {kSolbraneParameter}}, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    std::string host = CopyHost(scratch);
+    std::string shown = std::string(c.program.name) + " " + c.program.arguments[0];
+    RunResult run = RunIn(host, c.program.name, c.program.arguments, "n");
+    EXPECT_EQ(run.exitCode, 0) << shown << ": " << run.err;
+    EXPECT_EQ(run.err, c.err) << shown;
+    if (c.logs != nullptr) {
+      EXPECT_TRUE(ReadFile(host + "/CALLERS") + ReadFile(host + "/CALLERS.1") == *c.logs)
+          << shown << ": pruned otherwise than the run it stands for";
+    }
+  }
 }
 
 // Rewrites one line of the host's KARDUN.CFG.

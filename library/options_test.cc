@@ -34,12 +34,10 @@ TEST(ParseCommandLine, SharedOptionsAndTheProgramsOwnArguments) {
       {"first one wins, other order", {"-V", "/?"}, CommandLineRequest::Version, {}},
       {"negative number", {"-5"}, CommandLineRequest::Run, {"-5"}},
       {"letter n", {"-n"}, CommandLineRequest::Run, {"-n"}},
-      {"no abbreviation", {"--he", "--vers"}, CommandLineRequest::Run, {"--he", "--vers"}},
+      {"no abbreviation", {"--he", "--vers"}, CommandLineRequest::UsageError, {}},
       {"no bundling", {"-hV", "-Vh"}, CommandLineRequest::Run, {"-hV", "-Vh"}},
-      {"whole argument",
-       {"--help=x", " -h", "-H", "-v"},
-       CommandLineRequest::Run,
-       {"--help=x", " -h", "-H", "-v"}},
+      {"whole argument", {" -h", "-H", "-v"}, CommandLineRequest::Run, {" -h", "-H", "-v"}},
+      {"no value for --help", {"--help=x"}, CommandLineRequest::UsageError, {}},
       {"a lone dash", {"-"}, CommandLineRequest::Run, {"-"}},
       {"-- removed", {"--", "--help"}, CommandLineRequest::Run, {"--help"}},
       {"-- between", {"a", "--", "b", "-V"}, CommandLineRequest::Run, {"a", "b", "-V"}},
@@ -79,10 +77,11 @@ TEST(ParseCommandLine, DeclaredOptionsHandBackTheirValues) {
        {{true, "h"}, {true, "-"}, {true, ""}}},
       {"a value that looks like an argument", {"--html", "-5"}, {}, {{true, "-5"}, {}, {}}},
       {"after -- they are arguments", {"--", "--html", "a"}, {"--html", "a"}, {{}, {}, {}}},
-      {"prefix is not the option",
-       {"--htmlx", "--html-a=b"},
+      {"after -- a prefix is an argument too",
+       {"--", "--htmlx", "--html-a=b"},
        {"--htmlx", "--html-a=b"},
        {{}, {}, {}}},
+      {"an unknown word as a value after =", {"--html=--x"}, {}, {{true, "--x"}, {}, {}}},
   };
   for (const Row& row : rows) {
     CommandLine line = ParseCommandLine(row.given, kDeclared);
@@ -114,12 +113,55 @@ TEST(ParseCommandLine, DeclaredOptionMisusedIsAUsageError) {
       {{"--quiet=yes"}, "option --quiet takes no value"},
       {{"--html", "a", "--html=b"}, "option --html is given twice"},
       {{"--quiet", "--quiet"}, "option --quiet is given twice"},
+      {{"--htmlx"}, "unknown option --htmlx"},
+      {{"--html-a=b"}, "unknown option --html-a=b"},
+      {{"--html", "--frob", "x"}, "unknown option --frob"},
   };
   for (const Row& row : rows) {
     CommandLine line = ParseCommandLine(row.given, kDeclared);
     EXPECT_EQ(line.request, CommandLineRequest::UsageError) << row.error;
     EXPECT_EQ(line.error, row.error);
   }
+}
+
+// A word beginning with "--" that is no option cannot mean what it says: it
+// is refused, wherever it stands before the first "--", instead of becoming a
+// file name or an age window. The programs' own arguments keep their meaning.
+TEST(ParseCommandLine, UnknownDoubleDashWordsAreRefused) {
+  struct Row {
+    Args given;
+    std::string error;  // empty: a run with the arguments as given
+  } rows[] = {
+      {{"--dry-run"}, "unknown option --dry-run"},
+      {{"30", "--verbose"}, "unknown option --verbose"},
+      {{"--frobnicate", "REPORT.TXT"}, "unknown option --frobnicate"},
+      {{"---"}, "unknown option ---"},
+      {{"--="}, "unknown option --="},
+      {{"--version=2"}, "unknown option --version=2"},
+      {{"-n"}, ""},
+      {{"/N"}, ""},
+      {{"N"}, ""},
+      {{"-5"}, ""},
+      {{"-"}, ""},
+      {{"-dry-run"}, ""},
+      {{"1/LOGS\\T.LOG/--/x/11/1/2"}, ""},
+  };
+  for (const Row& row : rows) {
+    CommandLine line = ParseCommandLine(row.given);
+    if (row.error.empty()) {
+      EXPECT_EQ(line.request, CommandLineRequest::Run) << row.given[0] << ": " << line.error;
+      EXPECT_EQ(line.arguments, row.given);
+    } else {
+      EXPECT_EQ(line.request, CommandLineRequest::UsageError) << row.given[0];
+      EXPECT_EQ(line.error, row.error);
+    }
+  }
+  // After "--" such a word is the program's own; a help before it still wins.
+  CommandLine line = ParseCommandLine(Args{"--", "--x", "--dry-run"});
+  EXPECT_EQ(line.request, CommandLineRequest::Run);
+  EXPECT_EQ(line.arguments, (Args{"--x", "--dry-run"}));
+  EXPECT_EQ(ParseCommandLine(Args{"-?", "--x"}).request, CommandLineRequest::Help);
+  EXPECT_EQ(ParseCommandLine(Args{"--x", "-?"}).request, CommandLineRequest::UsageError);
 }
 
 TEST(ParseCommandLine, FirstRequestFromTheLeftDecides) {

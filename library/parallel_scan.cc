@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "frame.h"
+#include "stop.h"
 #include "system.h"
 #include "writers.h"
 
@@ -112,6 +113,7 @@ struct ScanShared {
   const ScanCalls* calls;
   int fd;
   std::string_view path;
+  bool raw;  // raw lines (the caller's reader is a raw reader)
   size_t bufferBytes;
   std::mutex mutex;
   std::condition_variable chunkDone, slotFree;
@@ -131,6 +133,7 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
   ChunkEnd result;
   uint64_t start = chunk == 0 ? 0 : FirstLineStart(shared.fd, from, limit, result.error);
   OpenSharedTextReader(reader, shared.fd, shared.path, start, plan.size, shared.bufferBytes);
+  reader.raw = shared.raw;
   reader.fillEnd = limit;
   // An empty chunk still resets its slot, so its merge adds nothing.
   shared.calls->scan(shared.calls->context, slot, reader, start < limit ? limit : start, nullptr);
@@ -190,6 +193,7 @@ uint64_t ScanRest(TextReader& reader, const ScanPlan& plan, const ScanCalls& cal
                   ScanLineProgress& progress) {
   uint64_t pieces = 0;
   while (!ReaderAtEnd(reader)) {
+    platform::CheckStop();
     uint64_t limit = TextReaderOffset(reader) + std::max<uint64_t>(plan.chunkBytes, 1);
     calls.scan(calls.context, 0, reader, limit, progress.every > 0 ? &progress : nullptr);
     ++pieces;
@@ -294,6 +298,15 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   int endError = 0;
   if (plan.threads > 1) {
     planned.size = PlannedEnd(reader.fd, plan.size, skipLfAtEnd, endError);
+    if (reader.raw && skipLfAtEnd && endError == 0) {
+      // A raw line takes the LF after its CR with it, and the file's last
+      // byte is a CR whose LF may come yet: its line is left to the rest,
+      // read whole after the chunks. A CR just before it is followed by
+      // that CR, so no LF is awaited there.
+      bool lfAwaited = false;
+      planned.size = PlannedEnd(reader.fd, plan.size - 1, lfAwaited, endError);
+      skipLfAtEnd = false;
+    }
     if (endError != 0) IoErrorStop("reading", reader.path, endError);
     planned.chunks = planned.size == 0 ? 0 : (planned.size - 1) / plan.chunkBytes + 1;
     planned.threads = static_cast<unsigned>(std::min<uint64_t>(plan.threads, planned.chunks));
@@ -311,6 +324,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   shared.calls = &calls;
   shared.fd = reader.fd;
   shared.path = reader.path;
+  shared.raw = reader.raw;
   shared.bufferBytes = static_cast<size_t>(
       std::clamp<uint64_t>(plan.chunkBytes, kMinWorkerBufferBytes, kWorkerBufferBytes));
   shared.ends.assign(calls.slots, ChunkEnd{});
@@ -332,6 +346,11 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   int error = 0;
   uint64_t done = 0;
   for (uint64_t chunk = 0; chunk < planned.chunks && !ended && !stopped && error == 0; ++chunk) {
+    // A stop signal: the workers are let go first, then the run stops.
+    if (platform::StopSignal() != 0) {
+      stopped = true;
+      break;
+    }
     size_t slot = static_cast<size_t>(chunk % calls.slots);
     ChunkEnd end;
     if (workers.empty()) {
@@ -371,6 +390,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
   }
   shared.slotFree.notify_all();
   for (std::thread& worker : workers) worker.join();
+  platform::CheckStop();
   if (error != 0) IoErrorStop("reading", reader.path, error);
 
   if (!ended && !stopped) {

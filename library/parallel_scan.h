@@ -159,4 +159,52 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   return RunScan(reader, plan, calls, progressEvery);
 }
 
+// As ScanTextLines, with raw lines (ForEachRawLineBefore): the reader is
+// made a raw reader, and line(Chunk&, std::string_view) gets each line whole
+// with its own end; progress counts the lines' bytes.
+template <typename Chunk, typename Line, typename Merge, typename Progress>
+ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
+                          Line&& line, Merge&& merge, Progress&& progress) {
+  struct Context {
+    std::vector<Chunk> chunks;
+    Line& line;
+    Merge& merge;
+    Progress& progress;
+  } context{std::vector<Chunk>(ScanSlots(plan)), line, merge, progress};
+  reader.raw = true;
+  ScanCalls calls;
+  calls.context = &context;
+  calls.slots = context.chunks.size();
+  calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
+                  ScanLineProgress* lineProgress) {
+    Context& self = *static_cast<Context*>(c);
+    Chunk& chunk = self.chunks[slot];
+    chunk = Chunk{};
+    if (lineProgress == nullptr) {
+      ForEachRawLineBefore(from, limit, [&](std::string_view text) { self.line(chunk, text); });
+      return;
+    }
+    ScanLineProgress& p = *lineProgress;
+    ForEachRawLineBefore(from, limit, [&](std::string_view text) {
+      p.done += text.size();
+      if (--p.until == 0) {
+        p.until = p.every;
+        self.progress(p.done);
+      }
+      self.line(chunk, text);
+    });
+  };
+  calls.merge = [](void* c, size_t slot) -> bool {
+    Context& self = *static_cast<Context*>(c);
+    if constexpr (std::is_void_v<decltype(self.merge(self.chunks[slot]))>) {
+      self.merge(self.chunks[slot]);
+      return true;
+    } else {
+      return self.merge(self.chunks[slot]);
+    }
+  };
+  calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
+  return RunScan(reader, plan, calls, progressEvery);
+}
+
 }  // namespace quorin

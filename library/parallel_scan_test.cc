@@ -141,6 +141,90 @@ TEST(ParallelScan, SameLinesAsTheOneThreadReader) {
   }
 }
 
+// The file's raw lines, split here: what every raw scan must give.
+Lines RawLines(const std::string& bytes) {
+  Lines lines;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t cr = bytes.find('\r', at);
+    size_t end = cr == std::string::npos
+                     ? bytes.size()
+                     : cr + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 2 : 1);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Scans path for raw lines with the plan; onMerge runs after each merge.
+template <typename OnMerge>
+ScanResult ScanRaw(const std::string& path, const ScanPlan& plan, OnMerge&& onMerge) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path));
+  ScanResult result;
+  result.counters = ScanRawLines<Collected>(
+      reader, plan, 7,
+      [](Collected& chunk, std::string_view line) { chunk.lines.emplace_back(line); },
+      [&](Collected& chunk) {
+        for (std::string& line : chunk.lines) result.lines.push_back(std::move(line));
+        onMerge();
+      },
+      [&](uint64_t done) { result.progress.push_back(done); });
+  return result;
+}
+
+// Raw lines, cut into chunks at the places text lines are cut, over several
+// threads: each line whole with its own end, byte 26 an ordinary byte, and
+// all of them together the file.
+TEST(ParallelScan, RawLinesAreTheFileByteForByte) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  for (const InputCase& input : Inputs()) {
+    quorin_test::WriteFile(path, input.bytes);
+    const Lines expected = RawLines(input.bytes);
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      for (uint64_t chunkBytes : {1ull, 2ull, 3ull, 5ull, 17ull, 64ull, 4096ull, 0ull}) {
+        ScanResult got = ScanRaw(path, Plan(input.bytes.size(), threads, chunkBytes), [] {});
+        std::string label = std::string(input.name) + ", threads " + std::to_string(threads) +
+                            ", chunk " + std::to_string(chunkBytes);
+        EXPECT_EQ(got.lines, expected) << label;
+        for (size_t i = 1; i < got.progress.size(); ++i)
+          EXPECT_LE(got.progress[i - 1], got.progress[i]) << label;
+        size_t lastCr = input.bytes.rfind('\r');
+        if (threads > 1 && chunkBytes > 0 && chunkBytes < 64 && lastCr != std::string::npos &&
+            lastCr > 1000) {
+          EXPECT_GT(got.counters.chunks, 10u) << label;
+        }
+      }
+    }
+  }
+}
+
+// A file whose last byte is a CR when the scan starts, and whose LF comes
+// while it runs: that line is read with its LF, as one line, after the
+// chunks.
+TEST(ParallelScan, RawLineWhoseLfComesDuringTheScan) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "growing";
+  std::string start;
+  for (int i = 0; i < 40; ++i) start += "line " + std::to_string(i) + "\r\n";
+  start += "last\r";
+  const std::string growth = "\nafter\r\n";
+  for (unsigned threads : {1u, 2u, 8u}) {
+    for (uint64_t chunkBytes : {1ull, 16ull, 100ull}) {
+      quorin_test::WriteFile(path, start);
+      bool grown = false;
+      ScanResult got = ScanRaw(path, Plan(start.size(), threads, chunkBytes), [&] {
+        if (grown) return;
+        grown = true;
+        std::ofstream(path, std::ios::binary | std::ios::app) << growth;
+      });
+      std::string label =
+          "threads " + std::to_string(threads) + ", chunk " + std::to_string(chunkBytes);
+      EXPECT_EQ(got.lines, RawLines(start + growth)) << label;
+    }
+  }
+}
+
 // Lines appended while the scan runs are read after the planned chunks, as
 // the one-thread reader reads on to the end; a last line that had no end
 // yet is read whole.

@@ -1,5 +1,6 @@
 // The progress bar: light-shade cells to column 80, filled with full blocks
-// as the work goes on.
+// as the work goes on. Its updates come between whole lines of a stage:
+// safe points of the stop signals.
 #include "progress.h"
 
 #include <climits>
@@ -7,6 +8,7 @@
 
 #include "console.h"
 #include "frame.h"
+#include "stop.h"
 
 namespace quorin {
 
@@ -57,12 +59,14 @@ void StartProgressBar(ProgressBar& bar, int scale, uint8_t foreground, uint8_t b
 }
 
 void AdvanceProgressBar(ProgressBar& bar, uint64_t done, uint64_t total) {
+  platform::CheckStop();
   int cells = ProgressCells(bar.scale, done, total);
   int width = BarWidth(bar);
   FillTo(bar, cells < width ? cells : width);
 }
 
 void FinishProgressBar(ProgressBar& bar) {
+  platform::CheckStop();
   FillTo(bar, BarWidth(bar));
 }
 

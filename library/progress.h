@@ -24,6 +24,8 @@ void StartProgressBar(ProgressBar& bar, int scale, uint8_t foreground, uint8_t b
                       uint8_t normalForeground, uint8_t normalBackground);
 // Fills the bar up to round(scale * done / total) cells (halves away from
 // zero), never beyond column 80; a total of 0 shows nothing. It only grows.
+// This and FinishProgressBar are safe points: a stop signal that has come
+// stops the run there (platform/stop.h).
 void AdvanceProgressBar(ProgressBar& bar, uint64_t done, uint64_t total);
 // Fills the rest of the bar up to column 80.
 void FinishProgressBar(ProgressBar& bar);

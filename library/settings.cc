@@ -3,14 +3,18 @@
 
 #include "console.h"
 #include "frame.h"
+#include "input_file.h"
 #include "textfile.h"
 
 namespace quorin {
 
 void ReadSettingsFile(std::string_view programName, SettingsHandler handler, void* context) {
   RequireFile(kSettingsFileName, programName);
+  // A FIFO or a device in its place would hang the run before its first
+  // screen: opened without waiting and refused unless a regular file.
+  InputFile settings = OpenFoundInput(kSettingsFileName, programName);
   TextReader reader;
-  OpenTextReaderOrStop(reader, kSettingsFileName);
+  OpenTextReaderOn(reader, settings.fd, kSettingsFileName);
   Text line;
   int lineNumber = 0;
   while (ReadTextLine(reader, line)) {
@@ -37,24 +41,24 @@ bool SettingsLetter(std::string_view line, char letter) {
 bool HandleCommonSettingsLine(int lineNumber, const Text& line, CommonSettings& settings,
                               std::string_view titleName) {
   switch (lineNumber) {
-    case 14:
+    case kNormalForegroundLine:
       settings.normalForeground = SettingsNumber(line);
       return true;
-    case 15:
+    case kNormalBackgroundLine:
       settings.normalBackground = SettingsNumber(line);
       SetColors(settings.normalForeground, settings.normalBackground);
       platform::ConsoleClearWindow();
       return true;
-    case 46:
+    case kCursorStartLine:
       settings.cursorStart = SettingsNumber(line);
       return true;
-    case 47:
+    case kCursorEndLine:
       settings.cursorEnd = SettingsNumber(line);
       return true;
-    case 116:
+    case kTitleBackgroundLine:
       settings.labelBackground = SettingsNumber(line);
       return true;
-    case 117:
+    case kTitleColourLine:
       settings.barColour = SettingsNumber(line);
       // The title bar leaves its own colours selected.
       ShowTitleBar(titleName, settings.labelBackground, settings.barColour);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "settings_lines.h"
 #include "text.h"
 
 namespace quorin {

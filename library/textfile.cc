@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "frame.h"
+#include "stop.h"
 #include "system.h"
 
 namespace quorin {
@@ -68,7 +69,8 @@ bool Refill(TextReader& reader) {
     reader.ended = true;
     return false;
   }
-  const void* mark = std::memchr(reader.buffer.data(), kEndOfFile, reader.filled);
+  const void* mark =
+      reader.raw ? nullptr : std::memchr(reader.buffer.data(), kEndOfFile, reader.filled);
   if (mark != nullptr) {
     reader.filled = static_cast<size_t>(static_cast<const char*>(mark) - reader.buffer.data());
     reader.ended = true;
@@ -173,6 +175,12 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   CloseTextReader(reader);
   int fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  OpenTextReaderOn(reader, fd, path, bufferSize);
+  return true;
+}
+
+void OpenTextReaderOn(TextReader& reader, int fd, std::string_view path, size_t bufferSize) {
+  CloseTextReader(reader);
   reader.fd = fd;
   reader.path = std::string(path);
   reader.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
@@ -189,7 +197,7 @@ bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize
   reader.readEnd = UINT64_MAX;
   reader.fillEnd = UINT64_MAX;
   reader.atReadEnd = false;
-  return true;
+  reader.raw = false;
 }
 
 void OpenSharedTextReader(TextReader& reader, int fd, std::string_view path, uint64_t offset,
@@ -252,6 +260,35 @@ bool ReadTextLineViewRest(TextReader& reader, std::string_view& line) {
   } else {
     reader.skipLf = true;
   }
+  ++reader.lines;
+  return true;
+}
+
+bool ReadRawLineRest(TextReader& reader, std::string_view& line) {
+  std::string& carry = reader.carry;
+  carry.clear();
+  while (reader.position < reader.filled || Refill(reader)) {
+    const char* start = reader.buffer.data() + reader.position;
+    size_t left = reader.filled - reader.position;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', left));
+    if (cr == nullptr) {
+      carry.append(start, left);
+      reader.position = reader.filled;
+      continue;
+    }
+    size_t length = static_cast<size_t>(cr - start) + 1;
+    carry.append(start, length);
+    reader.position += length;
+    // The LF after the CR belongs to the line, in this fill or the next.
+    if ((reader.position < reader.filled || Refill(reader)) &&
+        reader.buffer[reader.position] == '\n') {
+      carry.push_back('\n');
+      ++reader.position;
+    }
+    break;
+  }
+  if (carry.empty()) return false;
+  line = carry;
   ++reader.lines;
   return true;
 }
@@ -328,8 +365,8 @@ void EndPrevious(TextWriter& writer) {
   }
 }
 
-// The file a replacement takes the place of: the one a symbolic link
-// names, so the link stays.
+}  // namespace
+
 std::string ReplacedFile(std::string_view target) {
   std::string host = platform::HostPath(target);
   struct stat status;
@@ -340,6 +377,8 @@ std::string ReplacedFile(std::string_view target) {
   free(resolved);
   return named;
 }
+
+namespace {
 
 // The temporary beside the file it replaces: in the link's target's
 // directory when the target is a link, under the name asked for.
@@ -476,6 +515,9 @@ void WriteTextLine(TextWriter& writer, std::string_view text) {
 }
 
 bool FlushTextWriter(TextWriter& writer) {
+  // A safe point of the stop signals, but not inside an append, which is
+  // one step.
+  if (writer.appendStart < 0) platform::CheckStop();
   if (writer.fd < 0) {
     errno = EBADF;
     return false;

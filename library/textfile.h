@@ -1,7 +1,9 @@
 // Text files of the host: a line ends at CR and one LF after it is skipped
 // (a lone LF is an ordinary character), only the first 255 characters of a
 // line are kept, byte 26 ends the file wherever it stands; written lines end
-// with CR LF. Read and written through big buffers.
+// with CR LF. Read and written through big buffers. A raw reader, for a
+// program that writes a file back, gives every byte instead: each line
+// whole and with its own end, byte 26 an ordinary byte.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ struct TextReader {
   // steps after it (a chunk reads little beyond its last line).
   uint64_t fillEnd = UINT64_MAX;
   bool atReadEnd = false;  // reading ended there, not at the file's end
+  bool raw = false;        // byte 26 is an ordinary byte (raw lines); set after opening
   TextReader() = default;
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -52,6 +55,10 @@ struct TextReader {
 
 // Opens the file (HostPath applied); false with errno set when it cannot be.
 bool OpenTextReader(TextReader& reader, std::string_view path, size_t bufferSize = kTextBufferSize);
+// Makes the reader the owner of fd, a file opened (and checked) by the
+// caller and not read yet; path names it in reports.
+void OpenTextReaderOn(TextReader& reader, int fd, std::string_view path,
+                      size_t bufferSize = kTextBufferSize);
 // Opens the file or stops with the I/O error report.
 void OpenTextReaderOrStop(TextReader& reader, std::string_view path,
                           size_t bufferSize = kTextBufferSize);
@@ -157,6 +164,43 @@ void ForEachTextLineView(TextReader& reader, Handle&& handle) {
 }
 void CloseTextReader(TextReader& reader);
 
+// Raw lines, read from a raw reader: a line ends after its CR and the LF
+// right after it, if any, and is handed with them; a last line without a CR
+// is handed as it stands. So the lines put together again are the file,
+// byte for byte. Lines start where text lines start (after a CR, or after
+// the LF that follows one), so a parallel scan cuts a file at the same
+// places for both. ReadRawLineRest gathers a line that runs over a buffer
+// fill (into the reader's carry); false at the end of the file.
+bool ReadRawLineRest(TextReader& reader, std::string_view& line);
+// Hands every raw line left that starts before the file offset limit to
+// handle(std::string_view), as ForEachTextLineViewBefore does for text lines.
+template <typename Handle>
+void ForEachRawLineBefore(TextReader& reader, uint64_t limit, Handle&& handle) {
+  std::string_view line;
+  for (;;) {
+    const char* base = reader.buffer.data();
+    const char* at = base + reader.position;
+    const char* end = base + reader.filled;
+    const char* stop = end;
+    if (limit < reader.fillOffset + reader.filled)
+      stop = limit > reader.fillOffset ? base + (limit - reader.fillOffset) : base;
+    uint64_t count = 0;
+    while (at < stop) {
+      const char* cr = FindCarriageReturn(at, end);
+      if (cr == nullptr || cr + 1 >= end) break;  // the line, or its LF, runs over the fill
+      const char* next = cr + (cr[1] == '\n' ? 2 : 1);
+      handle(std::string_view(at, static_cast<size_t>(next - at)));
+      at = next;
+      ++count;
+    }
+    reader.position = static_cast<size_t>(at - base);
+    reader.lines += count;
+    if (TextReaderOffset(reader) >= limit) return;
+    if (!ReadRawLineRest(reader, line)) return;
+    handle(line);
+  }
+}
+
 // Writing. Errors (including a short write) stop the program with the I/O
 // report at the write that fails or at the latest at CloseTextWriter; an
 // append that fails so is taken back first, so the file keeps exactly the
@@ -212,6 +256,9 @@ void OpenTextReplacementOrStop(TextWriter& writer, std::string_view target,
                                std::string_view temporary, size_t bufferSize = kTextBufferSize);
 // The temporary name of a replacement: the target with ".$$$" added.
 std::string ReplacementName(std::string_view target);
+// The file that replacing target replaces (HostPath applied): the one a
+// symbolic link names, so the link stays; target itself otherwise.
+std::string ReplacedFile(std::string_view target);
 // A replacement in two steps, for a caller that checks the moment between
 // them: Finish writes out and closes the temporary (false with errno set,
 // the temporary removed); Commit then renames it into place (false with

@@ -96,6 +96,73 @@ TEST(TextReader, LineEndsAndEndOfFileMarks) {
   }
 }
 
+// A raw reader gives every byte: each line whole with its own end, byte 26
+// and long lines as they are, a last line without an end as it stands. The
+// lines put together are the file, however the buffer cuts it.
+TEST(TextReaderRaw, LinesWithTheirEndsPutTogetherAreTheFile) {
+  const std::string sub(1, '\x1a');
+  const std::string nul(4096, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    Lines expected;
+  } cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", {"ab\r\n", "cd\r\n"}},
+      {"CR alone", "ab\rcd\r", {"ab\r", "cd\r"}},
+      {"lone LF is ordinary", "ab\ncd\r\n", {"ab\ncd\r\n"}},
+      {"one LF taken", "ab\r\n\ncd\r\n", {"ab\r\n", "\ncd\r\n"}},
+      {"CR CR LF", "a\r\r\nb", {"a\r", "\r\n", "b"}},
+      {"no last line end", "ab\r\ncd", {"ab\r\n", "cd"}},
+      {"last line only LFs", "ab\r\n\n\n", {"ab\r\n", "\n\n"}},
+      {"empty file", "", {}},
+      {"26 mid line and after",
+       "ab\r\ncd" + sub + "ef\r\n" + sub + "\r\n",
+       {"ab\r\n", "cd" + sub + "ef\r\n", sub + "\r\n"}},
+      {"NUL block before a line", nul + "JOHN\r\n", {nul + "JOHN\r\n"}},
+      {"300 characters", std::string(300, 'L') + "\r\n", {std::string(300, 'L') + "\r\n"}},
+  };
+  quorin_test::ScratchDir dir;
+  for (const auto& c : cases) {
+    quorin_test::WriteFile(dir / "T.TXT", c.bytes);
+    // Tiny buffers put every CR, LF and mark on a buffer boundary.
+    for (size_t bufferSize : {1, 2, 3, 5, 64, 65535}) {
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", bufferSize));
+      reader.raw = true;
+      Lines lines;
+      ForEachRawLineBefore(reader, UINT64_MAX,
+                           [&](std::string_view line) { lines.emplace_back(line); });
+      EXPECT_EQ(lines, c.expected) << c.name << ", buffer " << bufferSize;
+      EXPECT_EQ(reader.lines, lines.size()) << c.name << ", buffer " << bufferSize;
+      EXPECT_TRUE(TextReaderAtEnd(reader)) << c.name << ", buffer " << bufferSize;
+    }
+  }
+}
+
+// A raw read up to an offset stops at the first line that starts there or
+// after, and goes on from it.
+TEST(TextReaderRaw, StopsAtTheLineThatStartsAtTheLimit) {
+  quorin_test::ScratchDir dir;
+  quorin_test::WriteFile(dir / "T.TXT", "ab\r\ncd\ref\r\n");
+  for (size_t bufferSize : {1, 3, 65535}) {
+    TextReader reader;
+    ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", bufferSize));
+    reader.raw = true;
+    Lines first, rest;
+    ForEachRawLineBefore(reader, 4, [&](std::string_view line) { first.emplace_back(line); });
+    EXPECT_EQ(first, (Lines{"ab\r\n"})) << bufferSize;
+    EXPECT_EQ(TextReaderOffset(reader), 4u) << bufferSize;
+    ForEachRawLineBefore(reader, 4, [&](std::string_view line) { first.emplace_back(line); });
+    EXPECT_EQ(first.size(), 1u) << bufferSize;
+    // "cd\r" starts before 5 and is read whole.
+    ForEachRawLineBefore(reader, 5, [&](std::string_view line) { first.emplace_back(line); });
+    EXPECT_EQ(first, (Lines{"ab\r\n", "cd\r"})) << bufferSize;
+    ForEachRawLineBefore(reader, UINT64_MAX,
+                         [&](std::string_view line) { rest.emplace_back(line); });
+    EXPECT_EQ(rest, (Lines{"ef\r\n"})) << bufferSize;
+  }
+}
+
 TEST(TextReader, LongLinesKeep255OrAll) {
   quorin_test::ScratchDir dir;
   const std::string longLine(300, 'L');

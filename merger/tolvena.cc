@@ -50,14 +50,14 @@ bool HandleSettingsLine(int number, const Text& line, void* context) {
   Settings& settings = *static_cast<Settings*>(context);
   if (quorin::HandleCommonSettingsLine(number, line, settings.common, kProgramName)) return false;
   switch (number) {
-    case 81:
+    case quorin::kCompressionTypeLine:
       settings.kind = quorin::ArchiveKind(line);
       if (settings.kind.empty()) BadCompressionStop();
       return false;
-    case 111:
+    case quorin::kSwapDirectoryLine:
       settings.swapLocation = quorin::SettingsText(line, 80);
       return false;
-    case 145:
+    case quorin::kListingNameLine:
       settings.listingSetting = quorin::SettingsText(line, quorin::kMaxFileName);
       return true;
     default:
@@ -65,10 +65,20 @@ bool HandleSettingsLine(int number, const Text& line, void* context) {
   }
 }
 
-// An "N" anywhere in the first parameter turns date stamping off.
+// An "N" anywhere in the first parameter turns date stamping off. What has
+// no effect is said: a first parameter without N and any after it.
 bool DateStampingOn() {
-  return platform::ParamCount() < 1 ||
-         quorin::UpperCase(platform::ParamStr(1)).find('N') == Text::npos;
+  const bool on = platform::ParamCount() < 1 ||
+                  quorin::UpperCase(platform::ParamStr(1)).find('N') == Text::npos;
+  if (platform::ParamCount() >= 1 && on) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(1)) +
+                              " holds no N: the entries get today's date");
+  }
+  for (int i = 2; i <= platform::ParamCount(); ++i) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                              " is ignored: only the first argument counts");
+  }
+  return on;
 }
 
 Text Count(uint64_t value) {

@@ -12,10 +12,13 @@ has GOLMIRA2.COM sort it and PKZIP.EXE or LHA.EXE compress it, and refreshes
 the listing's date line and its own and the archive's entries.
 
   N              a first argument holding the letter N ("N", "-n",
-                 "/NODATE") keeps the entries' own dates
+                 "/NODATE") keeps the entries' own dates; a warning on
+                 standard error names a first argument without N and any
+                 after it, which change nothing
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
-  --             ends the options
+  --             ends the options; any other word beginning with "--"
+                 before it is refused
 
 Reads:  KARDUN.CFG, UPLOAD.DIR, the listing (settings line 145, DIR when
         empty)
@@ -24,9 +27,9 @@ Writes: the listing, its .BAK and its .ZIP or .LZH (settings line 81),
 Starts: GOLMIRA2.COM, PKZIP.EXE or LHA.EXE, from the current directory or
         PATH
 Exit:   0 done; 1 a file or program missing, an input not a regular file,
-        two names of one file, line 81 not Z or L, too little disk space, or
-        an outside program failed; the system's error number after an input
-        or output error
+        two names of one file, line 81 not Z or L, too little disk space,
+        an outside program failed, or a usage error; the system's error
+        number after an input or output error
 More:   man tolvena
 )";
 

@@ -3,8 +3,9 @@
 #
 # Builds the Debian package of BUILD_DIR with cpack, checks its Depends
 # field, its contents and lintian's verdict, unpacks it with dpkg -x into
-# SCRATCH/root and runs the five programs from there on a copy of the
-# packaged sample host. SCRATCH/root stays for the tests of the nightly run.
+# SCRATCH/root and runs the settings check and the five programs from there
+# on a copy of the packaged sample host. SCRATCH/root stays for the tests of
+# the nightly run.
 set -eu
 build=$1 source=$2 version=$3 scratch=$4
 
@@ -35,10 +36,11 @@ dpkg-deb -c "$deb" >"$scratch/contents"
 listed() { awk '{ print $1, $2, $6 }' "$scratch/contents"; }
 expect=$scratch/expected
 : >"$expect"
-for p in keldrova mossgard pirkeld tolvena solbrane; do
+for p in keldrova mossgard pirkeld tolvena solbrane quorin-check; do
   echo "-rwxr-xr-x root/root ./usr/bin/$p" >>"$expect"
   echo "-rw-r--r-- root/root ./usr/share/man/man1/$p.1.gz" >>"$expect"
 done
+echo "-rw-r--r-- root/root ./usr/share/man/man8/quorin-nightly.8.gz" >>"$expect"
 for p in GOLMIRA2.COM PKZIP.EXE LHA.EXE LIST.COM; do
   echo "-rwxr-xr-x root/root ./usr/libexec/quorin/$p" >>"$expect"
 done
@@ -70,8 +72,10 @@ changelog=$(dpkg-parsechangelog -l "$source/package/changelog" -S Version)
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for p in keldrova mossgard pirkeld tolvena solbrane; do
-  zcat "$root/usr/share/man/man1/$p.1.gz" | cmp -s - "$source/man/$p.1" || fail "$p.1.gz is not man/$p.1"
+for page in man1/keldrova.1 man1/mossgard.1 man1/pirkeld.1 man1/tolvena.1 man1/solbrane.1 \
+  man1/quorin-check.1 man8/quorin-nightly.8; do
+  zcat "$root/usr/share/man/$page.gz" | cmp -s - "$source/man/${page#*/}" ||
+    fail "$page.gz is not man/${page#*/}"
 done
 
 # The five programs from the unpacked package, as the demo runs them, on a
@@ -94,6 +98,9 @@ same() { cmp -s "$scratch/before/$1" "$2" || fail "$2 is not the old $1"; }
 differs() { ! cmp -s "$scratch/before/$1" "$1" || fail "$1 unchanged"; }
 present() { [ -s "$1" ] || fail "$1 missing or empty"; }
 
+# The settings check first, on the host as it came: nothing wrong.
+run "" quorin-check
+grep -qx 'Nothing wrong found.' "$scratch/quorin-check.out" || fail "quorin-check found a problem"
 run "" keldrova
 present STATGRAF.DAT
 present KV_UNK.LST
@@ -115,4 +122,17 @@ run "" solbrane '1/LOGS\TRANSFER.LOG/TEXT\/Quorin█Demo█BBS/11/1/2'
 present TEXT/SOLBRANE.TXT
 present TEXT/TOPTEN.IND
 present INDEX/TOPTEN.IND
-echo "package $deb: contents, Depends, lintian and the five programs checked"
+# README's run by hand on a real host, as it stands from its PATH line on
+# (the PATH moved into the unpacked root), on a fresh copy of the sample
+# host: with a PATH the package does not have, TOLVENA stops.
+byhand=$scratch/by-hand
+cp -R "$root/usr/share/quorin-host-tools/host" "$byhand"
+sed -n '/^## A real host/,/^## /p' "$source/README.md" | sed -n '/^ *export PATH=/,/^ *$/p' |
+  sed 's/^ *//' >"$scratch/by-hand.sh"
+[ "$(grep -c '^export PATH=' "$scratch/by-hand.sh")" -eq 1 ] ||
+  fail "README's section on a real host has not one export PATH= line"
+sed -i "s#/usr/#$root/usr/#g" "$scratch/by-hand.sh"
+(cd "$byhand" && PATH=$root/usr/bin:/usr/bin:/bin sh -e "$scratch/by-hand.sh" </dev/null >"$scratch/by-hand.out" 2>&1) ||
+  { cat "$scratch/by-hand.sh" "$scratch/by-hand.out" >&2; fail "README's commands for a real host failed"; }
+[ -s "$byhand/DIR.ZIP" ] && [ -s "$byhand/TEXT/SOLBRANE.TXT" ] || fail "README's commands did not merge and list"
+echo "package $deb: contents, Depends, lintian, the settings check, the five programs and README's commands checked"

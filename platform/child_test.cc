@@ -47,8 +47,6 @@ TEST(SpawnAndWait, ExitCodesSignalsAndStartFailures) {
       // The child does not inherit the caller's ignored break and pipe signals.
       {Script(dir, "interrupted", "kill -INT $$; exit 0"), SIGINT << 8, 77},
       {Script(dir, "piped", "kill -PIPE $$; exit 0"), SIGPIPE << 8, 77},
-      // A break sent to the caller while the child runs does not end the caller.
-      {Script(dir, "parent", "kill -INT $PPID; exit 4"), 4, 77},
       {dir / "MISSING.EXE", -1, ENOENT},
       {dir / "SUBDIR", -1, EACCES},
       {Script(dir, "plain", "exit 0", 0644), -1, EACCES},

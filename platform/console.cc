@@ -1,13 +1,14 @@
 // The console's start and end: terminal or plain mode, the wait hook, the
-// output channel and the signal handlers that give the terminal back.
+// output channel and the stop signals, after which the terminal is given
+// back.
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "console_internal.h"
+#include "stop.h"
 
 namespace platform {
 namespace {
@@ -23,27 +24,6 @@ void WriteSnapshot() {
   std::string text;
   ConsoleSnapshotText(text);
   detail::WriteOut(text);
-}
-
-// Ctrl-C, Ctrl-\\, hang-up and kill: the terminal as it was, then the
-// default end.
-void OnEndSignal(int signalNumber) {
-  ConsoleEmergencyRestore();
-  std::signal(signalNumber, SIG_DFL);
-  std::raise(signalNumber);
-}
-
-void InstallEndHandlers() {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    struct sigaction old {};
-    sigaction(signalNumber, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // e.g. started under nohup
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &action, nullptr);
-  }
 }
 
 }  // namespace
@@ -79,7 +59,7 @@ void ConsoleStart(bool hidden) {
   detail::ScreenReset();
   if (!hidden) detail::KeyboardStart();
   if (terminalMode) detail::TerminalStart();
-  InstallEndHandlers();
+  StopSignalsStart();
   std::atexit(ConsoleFinish);
 }
 

@@ -20,7 +20,8 @@ struct Cell {
 };
 
 // Starts the console: decides terminal or plain mode from standard output,
-// clears the terminal and takes it into raw mode. Called once by PlatformStart.
+// clears the terminal and takes it into raw mode, and starts the stop
+// signals (stop.h). Called once by PlatformStart.
 // Hidden: the screen is kept but never shown, and the terminal and the
 // keyboard stay as they are (standard output carries the program's data).
 void ConsoleStart(bool hidden = false);
@@ -31,8 +32,8 @@ bool ConsoleIsTerminal();
 // True once writing to standard output failed (a snapshot or drawing lost);
 // ConsoleFinish then says so on standard error.
 bool ConsoleOutputFailed();
-// Puts the terminal back as it was; async-signal-safe, for the Ctrl-C and
-// fatal-signal handlers.
+// Puts the terminal back as it was, with async-signal-safe calls only: for
+// a stop that ends the run while the main thread is stuck in a call.
 void ConsoleEmergencyRestore();
 
 // Current colours: foreground 0-15, a value above 15 is its low 4 bits
@@ -93,5 +94,8 @@ void ConsoleSnapshotText(std::string& out);
 // case what it printed stays readable).
 void ConsoleSuspend();
 void ConsoleResume(bool childSucceeded);
+// A child that ended without tidying up (killed, or told to stop) may have
+// left the terminal in its alternate screen or keypad mode: both off.
+void ConsoleLeaveChildModes();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Keys: from a terminal in raw mode (no echo, signals kept), escape sequences
 // translated to 0 and a scan code; from a pipe or file one byte a key, with
-// Enter at the end of input.
+// Enter at the end of input. A wait for a key is a safe point of the stop
+// signals.
 #include "keyboard.h"
 
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include "console_internal.h"
 #include "key_sequences.h"
+#include "stop.h"
 
 namespace platform {
 namespace {
@@ -29,12 +31,16 @@ int pendingScan = -1;  // second half of an extended key
 std::string unread;    // bytes read from the terminal, not yet turned into keys
 
 // Waits until standard input is readable or the time runs out (-1: forever).
-// A signal (a resize) redraws the screen and goes on waiting.
+// A stop signal ends the run here (CheckStop); another signal (a resize)
+// redraws the screen and goes on waiting.
 bool WaitReadable(int timeoutMs) {
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {StopWakeDescriptor(), POLLIN, 0}};
   for (;;) {
-    int n = poll(&fd, 1, timeoutMs);
-    if (n > 0) return true;
+    CheckStop();
+    if (StopSignal() != 0) fds[1].fd = -1;  // a stop already under way
+    int n = poll(fds, 2, timeoutMs);
+    if (n > 0 && (fds[0].revents != 0 || fds[1].fd < 0)) return true;
+    if (n > 0) continue;  // the stop's descriptor: CheckStop above
     if (n == 0) return false;
     if (errno != EINTR) return true;  // let read report the problem
     ConsoleFlush(true);
@@ -51,9 +57,11 @@ int NextByte(int timeoutMs) {
   if (!WaitReadable(timeoutMs)) return kTimeout;
   unsigned char buffer[64];
   ssize_t n;
-  do {
+  for (;;) {
     n = read(STDIN_FILENO, buffer, fromTerminal ? sizeof buffer : 1);
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0 || errno != EINTR) break;
+    CheckStop();
+  }
   if (n <= 0) return kEndOfInput;
   unread.append(reinterpret_cast<char*>(buffer + 1), static_cast<size_t>(n - 1));
   return buffer[0];
@@ -123,6 +131,7 @@ void KeyboardRestoreSignalSafe() {
 }  // namespace detail
 
 bool KeyPressed() {
+  CheckStop();  // asked between lines of a scan: a safe point
   if (!fromTerminal) return false;
   if (pendingScan >= 0 || !unread.empty()) return true;
   pollfd fd{STDIN_FILENO, POLLIN, 0};

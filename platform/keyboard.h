@@ -6,10 +6,12 @@
 namespace platform {
 
 // True when a key is waiting (always false when standard input is no terminal).
+// A safe point of the stop signals (stop.h), as is ReadKey's wait.
 bool KeyPressed();
 // Waits for a key and returns its code; an extended key gives 0 now and its
 // scan code on the next call. Flushes the console (plain mode: a snapshot)
-// before waiting, unless the second half of an extended key is pending.
+// before waiting, unless the second half of an extended key is pending. A
+// stop signal during the wait ends the run there.
 int ReadKey();
 
 // Scan codes of the extended keys the translation knows.

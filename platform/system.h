@@ -16,9 +16,10 @@ namespace platform {
 enum class ScreenOutput { StandardOutput, Hidden };
 
 // Starts the platform: console, keyboard, signals (SIGXFSZ and SIGPIPE
-// ignored, Ctrl-C restores the terminal), command-line parameters.
+// ignored; the stop signals of stop.h), command-line parameters.
 void PlatformStart(int argc, char** argv, ScreenOutput screen = ScreenOutput::StandardOutput);
-// Ends the run: console finished and terminal restored, then exit(code).
+// Ends the run: console finished and terminal restored, then exit(code). A
+// stop signal that came before an exit code 0 stops the run instead.
 [[noreturn]] void PlatformExit(int code);
 
 // --- clock (through the C library, so libfaketime can fix it) ---

@@ -17,6 +17,9 @@ namespace {
 constexpr long kFlushIntervalNs = 33'000'000;  // about 30 frames a second
 constexpr char kReset[] = "\x1b[0m\x1b[?25h";
 constexpr char kClear[] = "\x1b[0m\x1b[H\x1b[2J";
+// The normal screen (a no-op there; no cursor restored), normal cursor keys
+// and the numeric keypad: what a viewer that was killed leaves switched.
+constexpr char kAfterChild[] = "\x1b[?1047l\x1b[?1l\x1b>";
 
 Cell shown[kScreenRows][kScreenColumns];
 detail::AnsiState ansi;
@@ -140,6 +143,10 @@ void ConsoleSuspend() {
   }
   suspended = true;
   detail::KeyboardSuspend();
+}
+
+void ConsoleLeaveChildModes() {
+  if (ConsoleIsTerminal()) detail::WriteOut(kAfterChild);
 }
 
 void ConsoleResume(bool childSucceeded) {

@@ -22,22 +22,54 @@ Text Field(std::string_view parameter, int n) {
   return ExtractField(parameter, "/", n);
 }
 
+// The text a number field is read from: the colours only by their first 4
+// characters.
+Text NumberField(std::string_view parameter, int n) {
+  return n == 5 || n == 6 ? Cut(Field(parameter, n), kColourWidth) : Field(parameter, n);
+}
+
 }  // namespace
 
 // --- the command-line parameter ---
 
 SolbraneParameter SplitParameter(std::string_view parameter) {
   SolbraneParameter result;
-  result.node = SettingsNumber(Field(parameter, 1));
+  result.node = SettingsNumber(NumberField(parameter, 1));
   result.logPath = Cut(Field(parameter, 2), kPathWidth);
   result.outputPrefix = Cut(Field(parameter, 3), kPathWidth);
   result.systemName = Cut(Field(parameter, 4), kSystemNameWidth);
   std::replace(result.systemName.begin(), result.systemName.end(), kTitleBlankCode, ' ');
-  result.foreground = SettingsNumber(Cut(Field(parameter, 5), kColourWidth));
-  result.background = SettingsNumber(Cut(Field(parameter, 6), kColourWidth));
+  result.foreground = SettingsNumber(NumberField(parameter, 5));
+  result.background = SettingsNumber(NumberField(parameter, 6));
   int64_t threshold = 0;
-  if (ParseWholeNumber(Field(parameter, 7), threshold)) result.threshold = threshold;
+  if (ParseWholeNumber(NumberField(parameter, 7), threshold)) result.threshold = threshold;
   return result;
+}
+
+std::vector<Text> UnreadFields(std::string_view parameter) {
+  struct Number {
+    int n;
+    const char* meaning;
+  };
+  static constexpr Number kNumbers[] = {
+      {1, "node 0"}, {5, "colour 0"}, {6, "colour 0"}, {7, "threshold 0"}};
+  std::vector<Text> warnings;
+  for (const Number& number : kNumbers) {
+    int64_t value = 0;
+    if (ParseWholeNumber(NumberField(parameter, number.n), value)) continue;
+    warnings.push_back("field " + std::to_string(number.n) + " " +
+                       Quoted(Field(parameter, number.n)) +
+                       " is not a whole number: " + number.meaning);
+  }
+  // Fields after the seventh are not used.
+  int fields = 1;
+  for (size_t at = 0; at < parameter.size(); ++at) {
+    if (parameter[at] == '/' && ++fields == 8) {
+      warnings.push_back(Quoted(parameter.substr(at + 1)) + " after the seventh field is ignored");
+      break;
+    }
+  }
+  return warnings;
 }
 
 Text SolbraneLabel(const SolbraneParameter& parameter) {

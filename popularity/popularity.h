@@ -17,8 +17,6 @@
 
 namespace quorin {
 
-constexpr std::string_view kSolbraneName = "SOLBRANE";
-
 // --- the command-line parameter: seven fields separated by "/" ---
 
 constexpr char kTitleBlankCode = static_cast<char>(219);
@@ -35,6 +33,9 @@ struct SolbraneParameter {
 
 // Missing fields are empty; malformed numbers are 0.
 SolbraneParameter SplitParameter(std::string_view parameter);
+// What the run goes on without, one warning each: a number field (1, 5, 6,
+// 7) that is no whole number, so 0, and what follows the seventh field.
+std::vector<Text> UnreadFields(std::string_view parameter);
 // The title-bar label: the system's name, " is Running ", "SOLBRANE".
 Text SolbraneLabel(const SolbraneParameter& parameter);
 

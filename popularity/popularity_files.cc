@@ -1,15 +1,14 @@
 #include "popularity_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "frame.h"
+#include "input_file.h"
 #include "settings.h"
-#include "system.h"
 #include "textfile.h"
 
 namespace quorin {
@@ -88,7 +87,7 @@ void ReadFreeMasks(std::string_view path, FreeMasks& masks) {
   masks.count = 0;
   if (!FileExists(path)) return;
   TextReader reader;
-  OpenTextReaderOrStop(reader, path, kListBufferSize);
+  OpenTextReaderOn(reader, OpenFoundInput(path, kSolbraneName).fd, path, kListBufferSize);
   std::string line;
   while (masks.count < kMaxFreeMasks && ReadTextLine(reader, line)) {
     Text mask = FreeMaskOf(line);
@@ -129,14 +128,11 @@ DirIndex::~DirIndex() {
 void OpenDirIndex(DirIndex& index, std::string_view path) {
   CloseDirIndex(index);
   index.path = std::string(path);
-  index.fd = ::open(platform::HostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (index.fd < 0) IoErrorStop("opening", path, errno);
-  struct stat status;
-  if (::fstat(index.fd, &status) != 0) IoErrorStop("opening", path, errno);
   // A directory opens for reading too; its size would pass for records (or
   // for none at all, listing nothing as if all were well).
-  if (S_ISDIR(status.st_mode)) IoErrorStop("opening", path, EISDIR);
-  index.records = static_cast<uint64_t>(status.st_size) / kDirIndexRecordSize;
+  InputFile input = OpenFoundInput(path, kSolbraneName, "opening");
+  index.fd = input.fd;
+  index.records = input.size / kDirIndexRecordSize;
   index.reads = 0;
   index.upper.clear();
 }

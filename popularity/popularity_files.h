@@ -16,6 +16,8 @@
 
 namespace quorin {
 
+constexpr std::string_view kSolbraneName = "SOLBRANE";
+
 // The popularity list reads and writes its text files through this buffer.
 constexpr size_t kListBufferSize = 61440;
 
@@ -66,7 +68,9 @@ struct FreeMasks {
 // line holds no usable mask (blank, or a name part longer than 8).
 Text FreeMaskOf(std::string_view line);
 // Reads the mask list when it exists; a missing list leaves no mask. Lines
-// without a usable mask are skipped; reading ends at 100 masks.
+// without a usable mask are skipped; reading ends at 100 masks. A list that
+// is not a regular file (a FIFO, a device) stops the run, as one that cannot
+// be read does.
 void ReadFreeMasks(std::string_view path, FreeMasks& masks);
 // True when one of the masks matches the entry key.
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey);
@@ -101,7 +105,8 @@ struct DirIndex {
   ~DirIndex();
 };
 
-// Opens the index read-only (HostPath applied) or stops with the I/O report.
+// Opens the index read-only (HostPath applied) or stops with the I/O report;
+// a FIFO or a device is a stop too. Its records are those of its size then.
 void OpenDirIndex(DirIndex& index, std::string_view path);
 void CloseDirIndex(DirIndex& index);
 // The 1-based number of the record whose key equals the 12-character key,

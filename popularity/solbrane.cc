@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "format.h"
 #include "frame.h"
+#include "host_names.h"
+#include "input_file.h"
 #include "parallel_scan.h"
 #include "popularity.h"
 #include "popularity_files.h"
@@ -50,16 +53,16 @@ void NormalColours(const Run& run) {
 bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   Run& run = *static_cast<Run*>(context);
   switch (lineNumber) {
-    case 32:
+    case kIndexDirectoryLine:
       run.indexPrefix = SettingsText(line, kMaxPath);
       return false;
-    case 112:
+    case kFreeMaskListLine:
       run.maskListPath = SettingsText(line, kMaxPath);
       return false;
-    case 116:
+    case kTitleBackgroundLine:
       run.labelBackground = SettingsNumber(line);
       return false;
-    case 117:
+    case kTitleColourLine:
       run.barColour = SettingsNumber(line);
       ShowTitleBar(SolbraneLabel(run.parameter), run.labelBackground, run.barColour);
       NormalColours(run);
@@ -76,6 +79,51 @@ void StartStageBar(const Run& run, ProgressBar& bar, int row, std::string_view l
   int firstColumn = platform::ConsoleWhereX();
   StartProgressBar(bar, 81 - firstColumn, run.barColour, run.labelBackground,
                    run.parameter.foreground, run.parameter.background);
+}
+
+Text TopTenPath(const Run& run) {
+  return run.indexPrefix + "TOPTEN.IND";
+}
+Text SecondTopTenPath(const Run& run) {
+  return run.parameter.outputPrefix + "TOPTEN.IND";
+}
+Text IndexPath(const Run& run) {
+  return run.indexPrefix + "DIR.IND";
+}
+
+// A second TOPTEN.IND only when field 3 names another file than line 32's:
+// the same directory written differently, or a link to line 32's file, would
+// have the one file written twice at once.
+bool WritesSecondTopTen(const Run& run) {
+  return run.parameter.outputPrefix != run.indexPrefix &&
+         !SameHostFile(TopTenPath(run), SecondTopTenPath(run));
+}
+
+// Each output is written under its temporary, renamed over the old file and,
+// on a stop, its temporary removed: no output's name nor its temporary's may
+// be an input or another output (the same name spelled otherwise, a link),
+// or the run would read what it writes, or write over what it reads. The
+// two TOPTEN.IND are one output when they are one file. Checked before any
+// input is opened.
+void RefuseTakenNames(const Run& run) {
+  const SolbraneParameter& parameter = run.parameter;
+  std::vector<RunFile> files = {
+      {kSettingsFileName, kSettingsFileName, 0},
+      {parameter.logPath, "the transfer log " + parameter.logPath, 0},
+      {IndexPath(run), "the index " + IndexPath(run), 0},
+  };
+  if (FileExists(run.maskListPath)) {
+    files.push_back({run.maskListPath, "the free-file list " + run.maskListPath, 0});
+  }
+  auto output = [&files](const Text& path, int group) {
+    files.push_back({path, path, group});
+    const std::string temporary = ReplacementName(path);
+    files.push_back({temporary, temporary, group});
+  };
+  output(TopTenPath(run), 1);
+  output(SecondTopTenPath(run), WritesSecondTopTen(run) ? 2 : 1);
+  output(parameter.outputPrefix + "SOLBRANE.TXT", 3);
+  RefuseNameClashes(files);
 }
 
 // The host reads the outputs while the run writes them: each is written
@@ -111,26 +159,29 @@ int main(int argc, char** argv) {
 
   Run run;
   run.parameter = SplitParameter(platform::ParamStr(1));
+  for (const Text& warning : UnreadFields(platform::ParamStr(1))) WarnAboutArgument(warning);
   NormalColours(run);
   platform::ConsoleClearWindow();
   ReadSettingsFile(kSolbraneName, HandleSettingsLine, &run);
+  RefuseTakenNames(run);
   FreeMasks masks;
   ReadFreeMasks(run.maskListPath, masks);
 
-  // Scan.
+  // Scan: the log as far as it reaches; its size when opened is the bar's
+  // whole.
   const Text& logPath = run.parameter.logPath;
   RequireFile(logPath, kSolbraneName);
-  uint64_t logSize = FileSizeOf(logPath);
+  InputFile logFile = OpenFoundInput(logPath, kSolbraneName);
   DownloadTable table;
   ReserveDownloadTable(table);
   ProgressBar bar;
   ScanResult scan;
   {
     TextReader log;
-    OpenTextReaderOrStop(log, logPath, kListBufferSize);
+    OpenTextReaderOn(log, logFile.fd, logPath, kListBufferSize);
     StartStageBar(run, bar, kScanRow, "Scanning ");
-    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), logSize, UsableCores());
-    scan = ScanTransferLog(log, logSize, table, &bar, plan);
+    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), logFile.size, UsableCores());
+    scan = ScanTransferLog(log, logFile.size, table, &bar, plan);
     CloseTextReader(log);
   }
   FinishProgressBar(bar);
@@ -145,23 +196,17 @@ int main(int argc, char** argv) {
       std::string(static_cast<size_t>(SortBlockCount(table.names.size())), static_cast<char>(219)));
   NormalColours(run);
 
-  // Output files: line 32's TOPTEN.IND is begun before DIR.IND is required.
-  Outputs outputs;
-  SetStopCleanup(DiscardOutputs, &outputs);
-  Text topTenPath = run.indexPrefix + "TOPTEN.IND";
-  CreateOutput(outputs.topTen, topTenPath);
-  Text indexPath = run.indexPrefix + "DIR.IND";
+  // Output files, begun once DIR.IND is open.
+  Text indexPath = IndexPath(run);
   RequireFile(indexPath, kSolbraneName);
   DirIndex index;
   OpenDirIndex(index, indexPath);
-  // A second TOPTEN.IND only in another directory: the same directory
-  // written differently names the file begun just now.
-  const Text& outputPrefix = run.parameter.outputPrefix;
-  Text secondPath = outputPrefix + "TOPTEN.IND";
-  bool second = outputPrefix != run.indexPrefix &&
-                !platform::SameFile(ReplacementName(topTenPath), ReplacementName(secondPath));
-  if (second) CreateOutput(outputs.secondTopTen, secondPath);
-  CreateOutput(outputs.list, outputPrefix + "SOLBRANE.TXT");
+  Outputs outputs;
+  SetStopCleanup(DiscardOutputs, &outputs);
+  CreateOutput(outputs.topTen, TopTenPath(run));
+  bool second = WritesSecondTopTen(run);
+  if (second) CreateOutput(outputs.secondTopTen, SecondTopTenPath(run));
+  CreateOutput(outputs.list, run.parameter.outputPrefix + "SOLBRANE.TXT");
   Text title = ListTitle(scan.sinceDate, TodayString(), TimeString());
   for (const Text& line : ListTitleBlock(title)) WriteTextLine(outputs.list, line);
 

@@ -231,6 +231,21 @@ TEST(Solbrane, OutputDirectoryIsTheIndexDirectory) {
   }
 }
 
+// Field 3's TOPTEN.IND a link to line 32's: one file, written once, and the
+// link stays.
+TEST(Solbrane, SecondTopTenLinkedToTheFirstIsOneFile) {
+  StandardHost host;
+  WriteFile(host.dir / "IDX/TOPTEN.IND", "old index");
+  ASSERT_EQ(symlink("../IDX/TOPTEN.IND", (host.dir / "OUT/TOPTEN.IND").c_str()), 0);
+  RunResult r = host.Solbrane({"1/XFER.LOG/OUT\\/BBS/7/0/2"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), TwiceDownloadedRecords());
+  struct stat status;
+  ASSERT_EQ(lstat((host.dir / "OUT/TOPTEN.IND").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_FALSE(Exists(host.dir / "IDX/TOPTEN.IND.$$$"));
+}
+
 TEST(Solbrane, UsageUnlessExactlyOneParameter) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"1/XFER.LOG", "2"}}) {
@@ -289,7 +304,7 @@ TEST(Solbrane, MissingIndexKeepsTheOldTopTen) {
   RunResult r = host.Solbrane({"1/XFER.LOG/OUT\\/BBS/7/0/2"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastScreen(r.out)[11], "File IDX\\DIR.IND wasn't found!  SOLBRANE terminated.");
-  // The new TOPTEN.IND was begun under its temporary name; the stop removed it.
+  // DIR.IND is required before any output is begun.
   EXPECT_EQ(ReadFile(host.dir / "IDX/TOPTEN.IND"), "old index");
   EXPECT_FALSE(Exists(host.dir / "IDX/TOPTEN.IND.$$$"));
   EXPECT_EQ(ReadFile(host.dir / "OUT/TOPTEN.IND"), "old second index");

@@ -422,7 +422,7 @@ const VanishCase kVanish[] = {
     {"Settings", "KARDUN.CFG", {kOld, kOld, kOld}},
     {"MaskList", "FREE.LST", {kOld, kOld, kOld}},
     {"TransferLog", "XFER.LOG", {kOld, kOld, kOld}},
-    // Line 32's TOPTEN.IND, begun before DIR.IND is opened, goes with the stop.
+    // DIR.IND is opened before any output is begun.
     {"DirIndex", "IDX/DIR.IND", {kOld, kOld, kOld}},
 };
 

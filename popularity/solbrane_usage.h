@@ -17,16 +17,21 @@ VOQ.EXE) gives exactly one argument of seven fields separated by "/":
   FG, BG         the normal colours    THRESHOLD the fewest downloads listed
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
-  --             ends the options
-Paths in the fields are written with "\" as the separator.
+  --             ends the options; any other word beginning with "--"
+                 before it is refused
+Paths in the fields are written with "\" as the separator. A number field
+that does not read counts as 0 and fields after the seventh are ignored,
+each with a warning on standard error.
 
 Reads:  KARDUN.CFG, TRANSLOG, DIR.IND and the free-file masks (settings
         lines 32 and 112)
 Writes: TOPTEN.IND (line 32; also OUTDIR when it differs), OUTDIR
         SOLBRANE.TXT
-Exit:   0 done; 1 not exactly one argument, or KARDUN.CFG, TRANSLOG or
-        DIR.IND missing; the system's error number after an input or output
-        error
+Exit:   0 done; 1 not exactly one argument, a usage error, KARDUN.CFG,
+        TRANSLOG or DIR.IND missing, an input a FIFO or a device, or an
+        output one file with an input or another output; the system's
+        error number after an
+        input or output error
 More:   man solbrane
 )";
 

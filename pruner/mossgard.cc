@@ -3,6 +3,7 @@
 // age window in days as the last parameter, without the calls that are older.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "frame.h"
@@ -24,9 +25,10 @@ struct MossgardSettings {
 bool HandleSetting(int number, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<MossgardSettings*>(context);
   quorin::HandleCommonSettingsLine(number, line, settings.common, "MOSSGARD");
-  if (number == 30) settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
-  if (number == 70) settings.nodeLogs = quorin::SettingsNumber(line);
-  return number >= 117;
+  if (number == quorin::kBackupDirectoryLine)
+    settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
+  if (number == quorin::kNodeLogsLine) settings.nodeLogs = quorin::SettingsNumber(line);
+  return number >= quorin::kTitleColourLine;
 }
 
 }  // namespace
@@ -45,17 +47,31 @@ int main(int argc, char** argv) {
   const quorin::WindowLimit window = parameters > 0
                                          ? quorin::ReadWindowLimit(platform::ParamStr(parameters))
                                          : quorin::WindowLimit();
+  // The run goes on as the command line says, but not silently.
+  if (parameters > 0) {
+    const std::string last = quorin::Quoted(platform::ParamStr(parameters));
+    for (int i = 1; i < parameters; ++i) {
+      quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                                " is ignored: the age window is the last argument, " + last);
+    }
+    if (!window.number) quorin::WarnAboutArgument(last + " is not a number of days: no age window");
+    if (window.number && !window.active) {
+      quorin::WarnAboutArgument(last + " is not above 0 days: no age window");
+    }
+  }
 
   platform::ConsoleGotoXY(1, 3);
+  std::vector<quorin::PruneJob> jobs(static_cast<size_t>(settings.nodeLogs) + 1);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
-    quorin::PruneJob job;
+    quorin::PruneJob& job = jobs[static_cast<size_t>(node)];
     job.log = quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
     job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;
-    quorin::PruneLog(job);
   }
+  quorin::OpenLogs(jobs);
+  for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
   quorin::ProgramEnd(0);
 }

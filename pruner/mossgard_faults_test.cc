@@ -170,8 +170,9 @@ enum class Room {
 enum class Log {
   Small,
   Big,
-  // Without remarks, its lines ending with a lone CR: the rebuild, which
-  // ends them with CR LF, comes out longer than the log and its backup.
+  // Without remarks, its lines ending with a lone CR, which the rebuild
+  // keeps as they are: it is never longer than the log, so a size limit the
+  // copy passes is passed by the rebuild too.
   BigCrOnly,
 };
 
@@ -183,6 +184,7 @@ struct DiskFullCase {
   int exitCode;
   const char* message;
   Backup backup;
+  bool lastBackup = false;  // the backup of the last run is in place
 };
 
 const DiskFullCase kDiskFullCases[] = {
@@ -192,8 +194,11 @@ const DiskFullCase kDiskFullCases[] = {
      "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
     {"rebuild at once", Log::Small, Room::TheLog, false, 1,
      "I can't rebuild CALLERS: No space left on device", Backup::WholeLog},
-    {"rebuild over the size limit", Log::BigCrOnly, Room::All, true, 1,
-     "I can't rebuild CALLERS: File too large", Backup::WholeLog},
+    {"lone CRs kept within a size limit of the log's size", Log::BigCrOnly, Room::All, true, 0,
+     "0 lines were deleted.", Backup::WholeLog},
+    // The last run's backup goes only when the new copy is complete.
+    {"copy, the last backup in place", Log::Big, Room::HalfTheLog, false, 28,
+     "Error 28 writing CALLERS.BAK: No space left on device", Backup::Unchanged, true},
 };
 
 size_t RoomFor(Room room, size_t logBytes) {
@@ -217,7 +222,8 @@ TEST(MossgardFaults, FullDiskLeavesTheLogAndTheNextRunCompletes) {
   for (const DiskFullCase& row : kDiskFullCases) {
     SCOPED_TRACE(row.name);
     const std::string& log = row.log == Log::Small ? kLog : row.log == Log::Big ? big : crOnly;
-    const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+    Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)}, {"HOST/CALLERS", log}};
+    if (row.lastBackup) fixture["HOST/CALLERS.BAK"] = CrLf({"the backup of the last run"});
     ScratchDir dir;
     TmpfsMount disk(dir / "HOST", kDiskBytes);
     if (!disk.mounted) GTEST_SKIP() << disk.error;
@@ -303,14 +309,15 @@ struct FileFaultCase {
 };
 
 const FileFaultCase kFileFaultCases[] = {
-    {"log is a directory", "CALLERS", nullptr, 0, 21, "Error 21 reading CALLERS: Is a directory",
-     Backup::Absent},
-    // Its first open is the copy's, after the check that found it.
-    {"log vanishes before the copy", nullptr, "CALLERS", 1, 2,
-     "Error 2 opening CALLERS: No such file or directory", Backup::Absent},
-    // Opened by the probe of the delete, by the copy's writer check and its
-    // create, then for the rebuild.
-    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 4, 2,
+    {"log is a directory", "CALLERS", nullptr, 0, 1,
+     "File CALLERS is a directory, not a regular file!  MOSSGARD terminated.", Backup::Unchanged},
+    // Its first open is the check of every log before anything changes,
+    // after the search that found it.
+    {"log vanishes between its search and its open", nullptr, "CALLERS", 1, 1,
+     "File CALLERS wasn't found!  MOSSGARD terminated.", Backup::Unchanged},
+    // Opened by the copy's writer check, then for the rebuild (the copy is
+    // written under CALLERS.BAK.$$$).
+    {"backup vanishes before the rebuild", nullptr, "CALLERS.BAK", 2, 2,
      "Error 2 opening CALLERS.BAK: No such file or directory", Backup::Absent},
     {"settings vanish after their check", nullptr, "KARDUN.CFG", 1, 2,
      "Error 2 opening KARDUN.CFG: No such file or directory", Backup::Absent},
@@ -440,7 +447,7 @@ struct WriterCase {
 };
 
 const WriterCase kWriterCases[] = {
-    {"during the copy", "copy", "CALLERS.BAK", 2, Backup::Absent},
+    {"during the copy", "copy", "CALLERS.BAK.$$$", 2, Backup::Absent},
     {"during the rebuild", "write", "CALLERS.$$$", 2, Backup::WholeLog},
     {"between the rebuild and the replacement", "close", "CALLERS.$$$", 2, Backup::WholeLog},
     {"at the replacement", "rename", "CALLERS", 0, Backup::WholeLog},

@@ -100,6 +100,8 @@ TEST(Mossgard, NodeLogsWithOneMissing) {
   EXPECT_EQ(screen[10], "0 lines were deleted.");
 }
 
+// Lines that remove nothing are written back as they were, byte for byte:
+// long lines whole, any byte, byte 26 and what follows it.
 TEST(Mossgard, BadBytesLongLinesAndEndOfFileMark) {
   ScratchDir dir;
   WriteFile(dir / "KARDUN.CFG", Settings("", 0));
@@ -108,12 +110,12 @@ TEST(Mossgard, BadBytesLongLinesAndEndOfFileMark) {
     if (i != '\r' && i != 26) garbage.push_back(static_cast<char>(i));
   }
   const std::string longLine(300, 'L');
-  WriteFile(dir / "CALLERS",
-            longLine + "\r\n" + garbage + "\r\nab\r\nx\x1Alost after the mark\r\n");
+  const std::string log = longLine + "\r\n" + garbage + "\r\nab\r\nx\x1Alost after the mark\r\n";
+  WriteFile(dir / "CALLERS", log);
   RunResult r = Mossgard(dir, {"30"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "CALLERS"),
-            CrLf({longLine.substr(0, 255), garbage.substr(0, 255), "ab", "x"}));
+  EXPECT_EQ(ReadFile(dir / "CALLERS"), log);
+  EXPECT_EQ(quorin_test::LastScreen(r.out)[2], "Backing CALLERS ... done.  Saved: 4  Purged: 0");
 }
 
 TEST(Mossgard, LogWithoutAnyCarriageReturnIsOneLine) {
@@ -122,7 +124,8 @@ TEST(Mossgard, LogWithoutAnyCarriageReturnIsOneLine) {
   WriteFile(dir / "CALLERS", "one\ntwo\nthree");
   RunResult r = Mossgard(dir, {});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "CALLERS"), "one\ntwo\nthree\r\n");
+  EXPECT_EQ(ReadFile(dir / "CALLERS"), "one\ntwo\nthree");
+  EXPECT_EQ(quorin_test::LastScreen(r.out)[2], "Backing CALLERS ... done.  Saved: 1  Purged: 0");
 }
 
 TEST(Mossgard, BusyBackupStopsWithLogUnchanged) {

@@ -13,17 +13,23 @@ each without its remark lines and, with DAYS, without the calls that began
 more than DAYS days before the newest call.
 
   DAYS           the age window in days, the last argument (30, 7.5); an
-                 argument that is not a number above 0 ("-5") gives none
+                 argument that is not a number above 0 ("-5") gives none,
+                 and a warning on standard error says so, as it does of
+                 the arguments before the last
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
-  --             ends the options
+  --             ends the options; any other word beginning with "--"
+                 before it is refused
 
 Reads:  KARDUN.CFG, the logs
-Writes: the logs; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
+Writes: the logs (a linked log where it points), every byte of a kept line
+        as it was; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
         in the backup directory (settings line 30)
-Exit:   0 done; 1 KARDUN.CFG missing or a log not rebuilt; 2 a backup not
-        writable (the log unchanged); the system's error number after an
-        input or output error
+Exit:   0 done; 1 KARDUN.CFG missing, a log no regular file it can read,
+        two names of the run one file (nothing changed), a log not
+        rebuilt or a usage error; 2 a backup not writable (the log
+        unchanged); the system's error number after an input or output
+        error
 More:   man mossgard
 )";
 

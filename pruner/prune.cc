@@ -8,27 +8,6 @@
 
 namespace quorin {
 
-Text NodeLogName(int node) {
-  Text name = kCallerLogName;
-  if (node > 0) {
-    name += '.';
-    name += std::to_string(node);
-  }
-  return name;
-}
-
-Text NodeBackupName(std::string_view prefix, int node) {
-  Text name(prefix);
-  name += kCallerLogName;
-  if (node == 0) {
-    name += ".BAK";
-  } else {
-    name += ".B";
-    name += std::to_string(node);
-  }
-  return name;
-}
-
 namespace {
 
 bool IsDigitChar(char c) {
@@ -104,8 +83,8 @@ WindowLimit ReadWindowLimit(std::string_view parameter) {
     exponent += exponentNegative ? -written : written;
   }
   if (at != text.size()) return {};
-  if (negative || digits.find_first_not_of('0') == std::string::npos) return {};
-  return {true, WholePartOf(TimesSmall(digits, kSecondsPerDay), exponent)};
+  if (negative || digits.find_first_not_of('0') == std::string::npos) return {false, 0, true};
+  return {true, WholePartOf(TimesSmall(digits, kSecondsPerDay), exponent), true};
 }
 
 bool ReadLogonStamp(std::string_view line, int64_t& stamp) {

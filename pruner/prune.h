@@ -13,12 +13,6 @@
 
 namespace quorin {
 
-// "CALLERS" for node 0, "CALLERS.<i>" for the further nodes.
-Text NodeLogName(int node);
-// The backup prefix, "CALLERS" and ".BAK" for node 0 or ".B<i>" for node i.
-// Nodes from 100 on keep all their digits, so no two logs share a backup.
-Text NodeBackupName(std::string_view prefix, int node);
-
 // The age window from the last command-line parameter, W days: leading
 // blanks, then wholly a decimal number (sign, digits, fraction, exponent).
 // The window is active when W is above 0; a call is then too old when it
@@ -28,6 +22,7 @@ Text NodeBackupName(std::string_view prefix, int node);
 struct WindowLimit {
   bool active = false;  // W read and above 0
   int64_t seconds = 0;  // the whole part of W * 86400, at most kNoLimit
+  bool number = false;  // the parameter read as a number (W may be 0 or less)
 };
 constexpr int64_t kNoLimit = INT64_MAX;
 WindowLimit ReadWindowLimit(std::string_view parameter);
@@ -44,6 +39,20 @@ struct AgeWindow {
   int64_t newest = 0;   // the highest stamp met so far in the log
   int64_t current = 0;  // the stamp of the last stamped line
 };
+
+// The characters a line's verdict is taken from: the line (as a raw line
+// with its own end, ForEachRawLineBefore) without its CR or CR LF, of which
+// the first 255, as the host's text reader gives a line. The verdict
+// removes or keeps the whole line: a kept line is written back byte for
+// byte, however long it is and whatever it holds (byte 26 included).
+inline std::string_view VerdictView(std::string_view line) {
+  if (line.size() >= 2 && line.back() == '\n' && line[line.size() - 2] == '\r') {
+    line.remove_suffix(2);
+  } else if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  return line.substr(0, kMaxText);
+}
 
 // A remark line: its third character is code 157 (the first is not looked
 // at).

@@ -8,8 +8,9 @@ void AddChunkLine(PruneChunk& chunk, const WindowLimit& limit, std::string_view 
     chunk.groups.emplace_back();
     chunk.text.reserve(reserve);
   }
+  const std::string_view view = VerdictView(line);
   int64_t stamp;
-  if (limit.active && ReadLogonStamp(line, stamp)) {
+  if (limit.active && ReadLogonStamp(view, stamp)) {
     const StampGroup& last = chunk.groups.back();
     StampGroup group;
     group.stamped = true;
@@ -28,12 +29,11 @@ void AddChunkLine(PruneChunk& chunk, const WindowLimit& limit, std::string_view 
   }
   StampGroup& group = chunk.groups.back();
   ++group.lines;
-  if (IsRemarkLine(line)) {
+  if (IsRemarkLine(view)) {
     ++group.remarks;
     chunk.remarkLines.push_back(chunk.lines);
   } else if (!group.gone) {
     chunk.text.append(line);
-    chunk.text.append("\r\n", 2);
     group.textEnd = chunk.text.size();
   }
   ++chunk.lines;

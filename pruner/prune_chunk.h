@@ -32,14 +32,15 @@ struct StampGroup {
 };
 
 struct PruneChunk {
-  std::string text;                   // the lines not removed alone, each with CR LF
+  std::string text;                   // the lines not removed alone, each with its own end
   std::vector<StampGroup> groups;     // in file order
   std::vector<uint64_t> remarkLines;  // chunk line indices of the remark lines
   uint64_t lines = 0;
 };
 
-// The work for one line of a chunk, on its worker thread. reserve: the text
-// room to take at the chunk's first line (about the chunk's size).
+// The work for one line of a chunk, on its worker thread: a raw line, with
+// its own end, judged by its VerdictView and kept byte for byte. reserve:
+// the text room to take at the chunk's first line (about the chunk's size).
 void AddChunkLine(PruneChunk& chunk, const WindowLimit& limit, std::string_view line,
                   size_t reserve);
 
@@ -50,7 +51,7 @@ struct PruneMerge {
 };
 
 // Merges a chunk: keep(std::string_view) gets the kept lines in order (runs
-// of whole lines with their CR LF), and progress(const PruneCounts&) the
+// of whole lines with their own ends), and progress(const PruneCounts&) the
 // counts as they stand at every line whose number is a multiple of
 // progressEvery, as the line-by-line run shows them.
 template <typename Keep, typename Progress>

@@ -1,7 +1,8 @@
-// For tests and the fuzz harness: lines pruned one by one (RemoveLine, as
-// the one-thread run does) and the same lines cut into chunks, each worked
-// on alone and merged in order, with what each hands on: the kept text and
-// the counts shown at every progressEvery-th line.
+// For tests and the fuzz harness: raw lines (each with its own end) pruned
+// one by one (RemoveLine on each line's VerdictView) and the same lines cut
+// into chunks, each worked on alone and merged in order, as the run does,
+// with what each hands on: the kept text and the counts shown at every
+// progressEvery-th line.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +36,11 @@ inline PruneReplay PruneLineByLine(const WindowLimit& limit,
   window.limit = limit;
   for (std::string_view line : lines) {
     ++out.counts.lines;
-    if (RemoveLine(window, line)) {
+    if (RemoveLine(window, VerdictView(line))) {
       ++out.counts.purged;
     } else {
       ++out.counts.saved;
       out.kept.append(line);
-      out.kept.append("\r\n");
     }
     if (out.counts.lines % progressEvery == 0) out.shown.push_back(out.counts);
   }

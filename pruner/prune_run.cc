@@ -18,6 +18,8 @@
 
 #include "console.h"
 #include "frame.h"
+#include "host_names.h"
+#include "input_file.h"
 #include "parallel_scan.h"
 #include "prune.h"
 #include "prune_chunk.h"
@@ -37,31 +39,17 @@ void WriteProgress(int column, int row, const PruneCounts& counts) {
                              "  Purged: " + std::to_string(counts.purged));
 }
 
-// The rebuilt log is written here first and renamed over the log when it is
-// complete, so a failed run never leaves a shortened log behind.
-Text RebuildName(std::string_view log) {
-  return Text(log) + ".$$$";
-}
-
 // Set as the stop cleanup while the rebuild is open: whatever stops the
-// program (a write, a read of the backup, the rename) removes it.
+// program (a write, a read of the backup, the rename) removes it. The
+// rebuilt log is written under job.rebuild first and put in the log's place
+// when it is complete, so a failed run never leaves a shortened log behind.
 void DeleteRebuild(void* temporary) {
-  platform::DeleteFile(*static_cast<const Text*>(temporary));
+  platform::DeleteFile(*static_cast<const std::string*>(temporary));
 }
 
 [[noreturn]] void StopRebuild(const PruneJob& job, std::string_view what, int error) {
   FatalStop({"", Text("I can't ") + Text(what) + " " + job.log + ": " + platform::ErrorText(error),
              job.log + " is unchanged; its backup is " + job.backup + "."});
-}
-
-// Writes a kept line. The buffer is written out here, before it would
-// overflow, so a full disk gives the same stop wherever the rebuild meets it
-// rather than the writer's own I/O stop.
-void WriteKeptLine(const PruneJob& job, TextWriter& rebuilt, std::string_view line) {
-  if (rebuilt.filled + line.size() + 2 > rebuilt.buffer.size() && !FlushTextWriter(rebuilt)) {
-    StopRebuild(job, "rebuild", errno);
-  }
-  WriteTextLine(rebuilt, line);
 }
 
 // Writes a run of kept lines (with their line ends); a long one goes past
@@ -107,11 +95,11 @@ struct WatchedLog {
   struct stat copied {};  // the log as it was copied
 };
 
-// Opens the log and takes its lease before anything changes.
-void WatchLog(const PruneJob& job, WatchedLog& watched) {
-  watched.fd = platform::OpenWithoutWaiting(job.log);
-  if (watched.fd < 0 && errno == EWOULDBLOCK) BusyFileStop(job.log);
-  if (watched.fd < 0) IoErrorStop("opening", job.log, errno);
+// Takes the lease on the log, opened by OpenLogs, before anything of it
+// changes.
+void WatchLog(PruneJob& job, WatchedLog& watched) {
+  watched.fd = job.fd;
+  job.fd = -1;
   platform::Writers writers = platform::TakeReadLease(watched.lease, watched.fd);
   if (writers == platform::Writers::Some) BusyFileStop(job.log);
   watched.leased = writers == platform::Writers::None;
@@ -138,9 +126,9 @@ void CheckBeforeReplacing(const PruneJob& job, WatchedLog& watched) {
   }
   struct stat now;
   const struct stat& was = watched.copied;
-  if (stat(platform::HostPath(job.log).c_str(), &now) != 0 || now.st_dev != was.st_dev ||
-      now.st_ino != was.st_ino || now.st_size != was.st_size ||
-      now.st_mtim.tv_sec != was.st_mtim.tv_sec || now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
+  if (stat(job.file.c_str(), &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino ||
+      now.st_size != was.st_size || now.st_mtim.tv_sec != was.st_mtim.tv_sec ||
+      now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
     BusyFileStop(job.log);
   }
 }
@@ -174,14 +162,14 @@ void WaitUntilNoWriter(WatchedLog& watched) {
 // Appends the old file's bytes from `from` to its end onto the new log; gives
 // the new end.
 off_t AppendLateBytes(const PruneJob& job, int old, off_t from) {
-  int log = open(platform::HostPath(job.log).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int log = open(job.file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (log < 0) IoErrorStop("opening", job.log, errno);
   std::vector<char> buffer(kTextBufferSize);
   for (;;) {
     ssize_t got = pread(old, buffer.data(), buffer.size(), from);
     if (got < 0) {
       if (errno == EINTR) continue;
-      IoErrorStop("reading", RebuildName(job.log), errno);
+      IoErrorStop("reading", job.rebuild, errno);
     }
     if (got == 0) break;
     if (!WriteAll(log, buffer.data(), static_cast<size_t>(got))) {
@@ -196,7 +184,7 @@ off_t AppendLateBytes(const PruneJob& job, int old, off_t from) {
 // After the exchange the old log lies under the rebuild's name: the lines
 // that nodes appended to it meanwhile go onto the new log, then it goes.
 void TakeInLateLines(const PruneJob& job, WatchedLog& watched) {
-  const Text oldName = RebuildName(job.log);
+  const std::string& oldName = job.rebuild;
   off_t merged = watched.copied.st_size;
   bool removed = false;
   for (;;) {
@@ -209,7 +197,7 @@ void TakeInLateLines(const PruneJob& job, WatchedLog& watched) {
     if (!removed) {
       // Only the old file itself, should anyone have put another there.
       struct stat named;
-      if (stat(platform::HostPath(oldName).c_str(), &named) == 0 && named.st_dev == old.st_dev &&
+      if (stat(oldName.c_str(), &named) == 0 && named.st_dev == old.st_dev &&
           named.st_ino == old.st_ino) {
         platform::DeleteFile(oldName);
       }
@@ -234,7 +222,7 @@ bool ReadAt(int fd, off_t offset, size_t size, std::string& out) {
 }
 
 // True when the file at fd begins with the whole of the file at other.
-bool BeginsWith(int fd, int other, off_t otherSize, const PruneJob& job, const Text& name) {
+bool BeginsWith(int fd, int other, off_t otherSize, const PruneJob& job, const std::string& name) {
   constexpr size_t kBlock = 1u << 16;
   std::string mine, theirs;
   for (off_t at = 0; at < otherSize; at += kBlock) {
@@ -252,7 +240,7 @@ bool BeginsWith(int fd, int other, off_t otherSize, const PruneJob& job, const T
 size_t LateLinesTakenIn(const PruneJob& job, const std::string& late) {
   constexpr size_t kSearched = 4u << 20;
   if (late.size() > kSearched) return 0;
-  int log = open(platform::HostPath(job.log).c_str(), O_RDONLY | O_CLOEXEC);
+  int log = open(job.file.c_str(), O_RDONLY | O_CLOEXEC);
   if (log < 0) IoErrorStop("opening", job.log, errno);
   struct stat info;
   if (fstat(log, &info) != 0) IoErrorStop("reading", job.log, errno);
@@ -277,8 +265,8 @@ size_t LateLinesTakenIn(const PruneJob& job, const std::string& late) {
 // rebuild cut short is never taken for the old log: it does not begin with
 // all of the backup's bytes and go on past them.
 void TakeInLeftOverLog(const PruneJob& job) {
-  const Text oldName = RebuildName(job.log);
-  int old = open(platform::HostPath(oldName).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string& oldName = job.rebuild;
+  int old = open(oldName.c_str(), O_RDONLY | O_CLOEXEC);
   if (old < 0) return;
   int backup = open(platform::HostPath(job.backup).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat oldInfo, backupInfo;
@@ -306,21 +294,21 @@ void TakeInLeftOverLog(const PruneJob& job) {
 
 // Puts the rebuild in the log's place. With a lease the names are exchanged
 // and late lines taken in; without one the rebuild is renamed over the log.
-void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary) {
+void ReplaceLog(const PruneJob& job, WatchedLog& watched) {
+  const std::string& temporary = job.rebuild;
   // The rebuild takes the log's owner and mode before it takes its name, so
   // no node ever meets the log with ours.
-  const platform::FileIdentity identity = platform::IdentityOf(job.log);
+  const platform::FileIdentity identity = platform::IdentityOf(job.file);
   if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);
   if (!watched.leased) {
-    if (int error = platform::RenameFile(temporary, job.log)) StopRebuild(job, "replace", error);
+    if (int error = platform::RenameFile(temporary, job.file)) StopRebuild(job, "replace", error);
     SetStopCleanup(nullptr, nullptr);
   } else {
-    if (renameat2(AT_FDCWD, platform::HostPath(temporary).c_str(), AT_FDCWD,
-                  platform::HostPath(job.log).c_str(), RENAME_EXCHANGE) != 0) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, job.file.c_str(), RENAME_EXCHANGE) != 0) {
       // A file system that cannot exchange names: the rebuild is renamed
       // over the log, as where the check has no answer.
       if (errno != EINVAL) StopRebuild(job, "replace", errno);
-      if (int error = platform::RenameFile(temporary, job.log)) StopRebuild(job, "replace", error);
+      if (int error = platform::RenameFile(temporary, job.file)) StopRebuild(job, "replace", error);
       watched.leased = false;
     }
     // The rebuild's name now holds the old log: no stop may delete it.
@@ -333,11 +321,12 @@ void ReplaceLog(const PruneJob& job, WatchedLog& watched, const Text& temporary)
 }
 
 // The old backup's storage is freed when its last descriptor is closed,
-// which for a big log takes about as long as the copy: it is closed on a
-// thread of its own meanwhile (asynchronous signals blocked there, so a
-// lease break still reaches this thread), joined when the log is done. Only
-// where its disk has room for the copy and the rebuild without it, so that
-// a full disk stops the run exactly as when the space was freed first.
+// which for a big log takes about as long as the copy: the copy hands it
+// back open, and it is closed on a thread of its own during the rebuild
+// (asynchronous signals blocked there, so a lease break still reaches this
+// thread), joined when the log is done. Only where its disk has room for
+// the rebuild without it, so that a full disk stops the run exactly as when
+// the space was freed first.
 struct ClosingInBackground {
   std::thread thread;
   ClosingInBackground(int fd, uint64_t logBytes) {
@@ -347,7 +336,7 @@ struct ClosingInBackground {
     struct statvfs disk;
     if (fstat(fd, &old) != 0 || static_cast<uint64_t>(old.st_size) < kWorthAThread ||
         fstatvfs(fd, &disk) != 0 ||
-        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < 2 * logBytes + kHeadroom) {
+        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < logBytes + kHeadroom) {
       close(fd);
       return;
     }
@@ -379,10 +368,9 @@ constexpr unsigned kPruneDefaultThreads = 4;
 // kept small (a bounded number of them wait at once, a few per thread).
 constexpr uint64_t kPruneChunkBytes = 1u << 20;
 
-// Reads the backup and writes the kept lines into the rebuild, line by line
-// on one thread, or in chunks on several threads merged here in file order.
-// A writer that comes to the log meanwhile stops the run at the next line or
-// merge.
+// Reads the backup, raw lines in chunks (on one thread, or on several merged
+// here in file order), and writes the kept lines into the rebuild. A writer
+// that comes to the log meanwhile stops the run at the next merge.
 PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& backup,
                        TextWriter& rebuilt, int column, int row) {
   struct stat info;
@@ -390,31 +378,12 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
   const ScanSettings settings = ScanSettingsFromEnvironment();
   ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size),
                            std::min(UsableCores(), kPruneDefaultThreads));
-  if (plan.threads <= 1) {
-    AgeWindow window;
-    window.limit = job.window;
-    PruneCounts counts;
-    std::string_view line;
-    while (ReadTextLineView(backup, line)) {
-      StopIfWriterCame(job, watched);
-      ++counts.lines;
-      if (RemoveLine(window, line)) {
-        ++counts.purged;
-      } else {
-        ++counts.saved;
-        WriteKeptLine(job, rebuilt, line);
-      }
-      if (counts.lines % kProgressEvery == 0) WriteProgress(column, row, counts);
-    }
-    return counts;
-  }
   CapChunkBytes(plan, settings, kPruneChunkBytes);
-  // Room for a chunk's lines at once; lines that end in a CR alone grow by
-  // their LF.
+  // Room for a chunk's lines at once.
   const size_t reserve = static_cast<size_t>(std::min<uint64_t>(plan.chunkBytes, kPruneChunkBytes));
   PruneMerge merge;
   merge.window.limit = job.window;
-  ScanTextLines<PruneChunk>(
+  ScanRawLines<PruneChunk>(
       backup, plan, 0,
       [&job, reserve](PruneChunk& chunk, std::string_view line) {
         AddChunkLine(chunk, job.window, line, reserve);
@@ -430,32 +399,84 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
   return merge.counts;
 }
 
+// A temporary's name as the messages give it: as the host writes the file's
+// name when that is the file itself, the temporary's path beside a link's
+// target.
+std::string TemporaryShown(std::string_view name, const std::string& file,
+                           const std::string& temporary) {
+  return file == platform::HostPath(name) ? ReplacementName(name) : temporary;
+}
+
 }  // namespace
 
-void PruneLog(const PruneJob& job) {
-  if (!FileExists(job.log)) {
+void OpenLogs(std::vector<PruneJob>& jobs) {
+  for (PruneJob& job : jobs) {
+    if (!FileExists(job.log)) continue;
+    InputFile input = OpenInputFile(job.log);
+    // Another program's lease: it has the log for its writing.
+    if (input.state == InputState::Unreadable && input.error == EWOULDBLOCK) {
+      BusyFileStop(job.log);
+    }
+    if (input.state != InputState::Open) InputFileStop(job.log, input, "MOSSGARD");
+    job.present = true;
+    job.fd = input.fd;
+    job.file = ReplacedFile(job.log);
+    job.rebuild = ReplacementName(job.file);
+    // The log is rebuilt from its backup, so the backup must be a file that
+    // gives back what was copied into it: a device or a FIFO there would
+    // give nothing or something else. (A directory is the copy's busy stop.)
+    struct stat backup;
+    if (stat(ReplacedFile(job.backup).c_str(), &backup) == 0 && !S_ISREG(backup.st_mode) &&
+        !S_ISDIR(backup.st_mode)) {
+      InputFile notRegular;
+      notRegular.state = InputState::NotRegular;
+      notRegular.type = backup.st_mode & S_IFMT;
+      InputFileStop(job.backup, notRegular, "MOSSGARD");
+    }
+  }
+  std::vector<RunFile> names;
+  int group = 0;
+  for (const PruneJob& job : jobs) {
+    if (!job.present) continue;
+    names.push_back({job.log, job.log, group});
+    names.push_back({job.rebuild, TemporaryShown(job.log, job.file, job.rebuild), group});
+    ++group;
+    const std::string copy = CopyTemporary(job.backup);
+    names.push_back({job.backup, job.backup, group});
+    names.push_back({copy, TemporaryShown(job.backup, ReplacedFile(job.backup), copy), group});
+    ++group;
+  }
+  RefuseNameClashes(names);
+}
+
+void PruneLog(PruneJob& job) {
+  if (!job.present) {
     platform::ConsoleWriteLine(job.log + " wasn't found.");
     return;
   }
   platform::ConsoleWrite("Backing " + job.log + " ...");
   TakeInLeftOverLog(job);
   // Decided before anything changes: a log held open for writing stops the
-  // run here, and a backup held so is left by the delete and stops the copy.
+  // run here, and a backup held so stops the copy before it begins. The old
+  // backup is replaced only by the complete copy.
   WatchedLog watched;
   WatchLog(job, watched);
-  int oldBackup;
-  DeleteIfExists(job.backup, &oldBackup);
-  const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
   ShowCursor(true, job.cursorStart, job.cursorEnd);
-  CopyFileOver(watched.fd, watched.lease, job.log, job.backup);
+  int oldBackup = -1;
+  CopyFileOver(watched.fd, watched.lease, job.log, job.backup, &oldBackup);
   ShowCursor(false, job.cursorStart, job.cursorEnd);
+  const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
 
   TextReader backup;
   OpenTextReaderOrStop(backup, job.backup);
-  Text temporary = RebuildName(job.log);
+  // The rebuild reads exactly what was copied; a log that changed during a
+  // copy without a lease is the same stop as one that changed later.
+  struct stat copy;
+  if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", job.backup, errno);
+  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) BusyFileStop(job.log);
   TextWriter rebuilt;
-  if (!OpenTextWriter(rebuilt, temporary, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
-  SetStopCleanup(DeleteRebuild, &temporary);
+  if (!OpenTextWriter(rebuilt, job.rebuild, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
+  SetStopCleanup(DeleteRebuild, &job.rebuild);
 
   platform::ConsoleWrite(" done.  ");
   const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
@@ -465,7 +486,7 @@ void PruneLog(const PruneJob& job) {
   if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
 
   CheckBeforeReplacing(job, watched);
-  ReplaceLog(job, watched, temporary);
+  ReplaceLog(job, watched);
 
   WriteProgress(column, row, counts);
   platform::ConsoleNewLine();

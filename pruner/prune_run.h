@@ -1,8 +1,12 @@
-// One log through the pruner on the console: backed up, rebuilt beside itself
-// and put in its place only when complete, with the progress and the counts.
+// The logs through the pruner on the console: every log checked and the
+// names of the run compared before anything changes, then each backed up,
+// rebuilt beside itself and put in its place only when complete, with the
+// progress and the counts.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "prune.h"
 #include "text.h"
@@ -15,10 +19,24 @@ struct PruneJob {
   WindowLimit window;
   uint8_t cursorStart = 0, cursorEnd = 0;  // the visible cursor while copying
   double startTime = 0;                    // TimeOfDay at the program's start
+  // Set by OpenLogs:
+  bool present = false;  // the log exists
+  int fd = -1;           // the log open for reading, a regular file
+  std::string file;      // the file the log names (a symbolic link's target)
+  std::string rebuild;   // the rebuild's temporary beside it: file + ".$$$"
 };
 
+// Before anything changes: every log that exists is opened for reading and
+// must be a regular file (else a stop naming it: a FIFO, a device, a
+// directory, a file that cannot be read); another program's lease on it is
+// the busy stop. Then the names the run creates, renames or deletes (each
+// log and its rebuild's temporary, each backup and its copy's temporary)
+// must all be different files, or the run stops naming two that are one.
+void OpenLogs(std::vector<PruneJob>& jobs);
+
 // A missing log is reported and skipped. A failure stops the program; the
-// log is then either untouched or, once replaced, complete.
-void PruneLog(const PruneJob& job);
+// log is then either untouched or, once replaced, complete, and the backup
+// is the old one or the complete copy.
+void PruneLog(PruneJob& job);
 
 }  // namespace quorin

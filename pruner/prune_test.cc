@@ -149,4 +149,34 @@ TEST(PruneVerdict, WithoutWindowOnlyRemarksGo) {
   for (const auto& c : cases) EXPECT_EQ(quorin::RemoveLine(window, c.text), c.removed) << c.text;
 }
 
+// A raw line is judged by its text without its end, the first 255
+// characters of it, as the text reader gives the line.
+TEST(PruneVerdict, ViewOfARawLine) {
+  const std::string stamp = Logon("06-30-92", "12:00:00");
+  const struct {
+    std::string line, view;
+  } cases[] = {
+      {"abc\r\n", "abc"},
+      {"abc\r", "abc"},
+      {"abc", "abc"},      // a last line without an end
+      {"abc\n", "abc\n"},  // a lone LF is a character of the line
+      {"\n\r\n", "\n"},
+      {"\r\n", ""},
+      {"\r", ""},
+      {"a\x1A"
+       "b\r\n",
+       "a\x1A"
+       "b"},  // byte 26 is a character too
+      {std::string(300, 'L') + "\r\n", std::string(255, 'L')},
+      {std::string(255, 'L') + "\r\n", std::string(255, 'L')},
+      {stamp + "\r\n", stamp},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quorin::VerdictView(c.line), c.view) << c.line;
+  // A stamp beyond column 255 is not seen, as before.
+  int64_t seconds = 0;
+  EXPECT_TRUE(quorin::ReadLogonStamp(quorin::VerdictView(stamp + "\r\n"), seconds));
+  EXPECT_FALSE(
+      quorin::ReadLogonStamp(quorin::VerdictView(std::string(250, 'A') + stamp + "\r\n"), seconds));
+}
+
 }  // namespace

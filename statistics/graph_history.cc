@@ -35,10 +35,14 @@ std::optional<GraphPoint> ParseGraphLine(std::string_view line) {
 }
 
 GraphHistory ReadGraphHistory(std::string_view path) {
-  GraphHistory history;
-  if (!FileExists(path)) return history;
+  if (!FileExists(path)) return {};
   TextReader reader;
   OpenTextReaderOrStop(reader, path);
+  return ReadGraphHistory(reader);
+}
+
+GraphHistory ReadGraphHistory(TextReader& reader) {
+  GraphHistory history;
   std::string line;
   while (ReadTextLine(reader, line)) {
     if (auto point = ParseGraphLine(line)) {

@@ -10,6 +10,7 @@
 
 #include "calendar.h"
 #include "report_format.h"
+#include "textfile.h"
 
 namespace quorin {
 
@@ -37,5 +38,7 @@ std::optional<GraphPoint> ParseGraphLine(std::string_view line);
 
 // Every line of the file (text-file rules); a missing file has no lines.
 GraphHistory ReadGraphHistory(std::string_view path);
+// Every line left to the reader, which is then closed.
+GraphHistory ReadGraphHistory(TextReader& reader);
 
 }  // namespace quorin

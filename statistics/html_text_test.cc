@@ -33,10 +33,13 @@ TEST(HtmlCharts, RoundAxisTops) {
     bool whole;
     double top, step;
   };
+  // One rule: the smallest step of 1, 2 or 5 times a power of ten that
+  // reaches the largest value in at most six steps; the top is the first
+  // tick at or above it.
   const Row rows[] = {
-      {0, false, 1, 0.2},    {0.4, false, 1, 0.2},  {1, true, 1, 1},
-      {3, true, 5, 1},       {11, true, 20, 5},     {36.3, false, 50, 10},
-      {100, false, 100, 20}, {101, false, 200, 50}, {640, false, 1000, 200},
+      {0, false, 1, 0.2},     {0.4, false, 1, 0.2},  {1, true, 1, 1},       {3, true, 3, 1},
+      {11, true, 12, 2},      {36.3, false, 40, 10}, {100, false, 100, 20}, {101, false, 120, 20},
+      {640, false, 800, 200}, {68.2, false, 80, 20}, {7, true, 8, 2},       {13, true, 15, 5},
   };
   for (const Row& row : rows) {
     AxisScale scale = NiceScale(row.largest, row.whole);

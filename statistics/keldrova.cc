@@ -1,5 +1,7 @@
 // KELDROVA, the caller-log statistics: settings, one pass over CALLERS, the
 // report pages, the graph line and the closing summary.
+#include "archive_report.h"
+#include "archive_update.h"
 #include "frame.h"
 #include "keldrova_run.h"
 #include "keldrova_usage.h"
@@ -17,12 +19,19 @@ int main(int argc, char** argv) {
   static quorin::KeldrovaRun run;
   // The web files' names as typed, before the frame converts them.
   quorin::TakeWebFileNames(run.web, argc, argv);
+  quorin::TakeArchiveOptions(run.archive.options, argc, argv);
   quorin::FrameStart(kKeldrova, argc, argv);
   quorin::StartRun(run);
-  quorin::ScanCallerLog(run);
+  quorin::ArchiveCallerLog(run);
+  if (quorin::PeriodReport(run)) {
+    quorin::ScanArchivePeriod(run);
+  } else {
+    quorin::ScanCallerLog(run);
+  }
   quorin::FinishTallies(run.tallies);
   quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run), run.logDirectory);
   quorin::DrawClosingSummary(run.tallies, run.linesRead, run.settings);
+  quorin::DrawArchiveSummary(run);
   quorin::WriteWebFiles(run);
   quorin::EndRun(run);
 }

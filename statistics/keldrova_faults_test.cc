@@ -170,8 +170,9 @@ const FaultCase kCases[] = {
     // A directory where a file is expected (EISDIR, 21).
     {"settings file a directory", F::Directory, "KARDUN.CFG", kSmall, kSmall, "report.txt", 0, 21,
      "Error 21 reading KARDUN.CFG: ", true, L::AsBefore, L::AsBefore, L::Missing},
+    // CALLERS is opened and checked before the report file is created.
     {"caller log a directory", F::Directory, "logs/CALLERS", kSmall, kSmall, "report.txt", 0, 21,
-     "Error 21 reading logs/CALLERS: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
+     "Error 21 reading logs/CALLERS: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"graph file a directory", F::Directory, "logs/STATGRAF.DAT", kSmall, kSmall, "report.txt", 0,
      21, "Error 21 opening logs/STATGRAF.DAT: ", true, L::Directory, L::AsComplete,
      L::StartOfComplete},
@@ -193,7 +194,7 @@ const FaultCase kCases[] = {
 
     // A file deleted by someone else between the check and the open (ENOENT, 2).
     {"caller log vanishes", F::Vanish, "logs/CALLERS", kSmall, kSmall, "report.txt", 1, 2,
-     "Error 2 opening logs/CALLERS: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
+     "Error 2 opening logs/CALLERS: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"settings vanish before the report file", F::Vanish, "KARDUN.CFG", kSmall, kSmall,
      "report.txt", 1, 2, "Error 2 opening KARDUN.CFG: ", true, L::AsBefore, L::AsBefore,
      L::Missing},

@@ -1,14 +1,18 @@
 #include "keldrova_run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "append_journal.h"
+#include "archive_update.h"
 #include "console.h"
 #include "frame.h"
 #include "host_names.h"
+#include "input_file.h"
 #include "parallel_scan.h"
 #include "progress.h"
 #include "run_journal.h"
@@ -22,7 +26,6 @@ namespace quorin {
 
 namespace {
 
-constexpr int kLastSettingsLine = 117;
 constexpr int kProgressEvery = 50;
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
@@ -35,27 +38,27 @@ bool HandleSettingsLine(int lineNumber, const Text& line, void* context) {
   KeldrovaRun& run = *static_cast<KeldrovaRun*>(context);
   HandleCommonSettingsLine(lineNumber, line, run.settings, kProgramName);
   switch (lineNumber) {
-    case 28:
+    case kLogDirectoryLine:
       run.logDirectory = SettingsText(line, kMaxPath);
       break;
-    case 45:
+    case kFirstKeptNameLine:
       run.settingsName45 = SettingsText(line, kMaxFileName);
       break;
-    case 87:
+    case kSecondKeptNameLine:
       run.settingsName87 = SettingsText(line, kMaxFileName);
       break;
     default:
       break;
   }
-  return lineNumber >= kLastSettingsLine;
+  return lineNumber >= kTitleColourLine;
 }
 
-// Only the log directory, without drawing anything: the output file must be
-// checked against the log's files before it is created.
+// Only the log directory, without drawing anything: the names and the inputs
+// of the log directory are checked before anything is created.
 bool TakeLogDirectory(int lineNumber, const Text& line, void* context) {
-  if (lineNumber == 28)
+  if (lineNumber == kLogDirectoryLine)
     static_cast<KeldrovaRun*>(context)->logDirectory = SettingsText(line, kMaxPath);
-  return lineNumber >= 28;
+  return lineNumber >= kLogDirectoryLine;
 }
 
 // A file the run writes, with the name its messages show; a web file's
@@ -84,7 +87,6 @@ void RefuseTakenNames(KeldrovaRun& run) {
     claimed.push_back({ReplacementName(file->name), shown, output++});
   }
   if (claimed.empty()) return;
-  ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   const std::string ownFiles[] = {
       kSettingsFileName, LogPath(run, kCallerLogName), LogPath(run, kGraphFileName),
       kUnknownListName,  JournalName(kProgramName),    RunLockName(kProgramName)};
@@ -103,7 +105,33 @@ void RefuseTakenNames(KeldrovaRun& run) {
       }
     }
   }
-  run.logDirectory.clear();
+}
+
+// The run's own files against each other: KARDUN.CFG and CALLERS are only
+// read, STATGRAF.DAT and KV_UNK.LST are appended to, so one of them that is
+// also another (a link) would get lines appended or be read as the log.
+void RefuseOwnNameClashes(const KeldrovaRun& run) {
+  const std::string callers = LogPath(run, kCallerLogName);
+  const std::string graph = LogPath(run, kGraphFileName);
+  const RunFile files[] = {{kSettingsFileName, kSettingsFileName, 0},
+                           {callers, callers, 0},
+                           {graph, graph, 1},
+                           {kUnknownListName, kUnknownListName, 2}};
+  RefuseNameClashes(files);
+}
+
+// The inputs must be regular files, checked before anything is created: a
+// FIFO or a device would hang the run or feed it an endless stream. CALLERS
+// is kept open for the scan; a missing one stops there, after the output
+// file and STATGRAF.DAT, as always. STATGRAF.DAT is read back for the web
+// files.
+void CheckInputs(KeldrovaRun& run) {
+  const std::string callers = LogPath(run, kCallerLogName);
+  if (FileExists(callers)) run.callers = OpenFoundInput(callers, kProgramName);
+  const std::string graph = LogPath(run, kGraphFileName);
+  if (run.web.Any() && FileExists(graph)) {
+    close(OpenFoundInput(graph, kProgramName, "opening").fd);
+  }
 }
 
 void CreateOutputFile(KeldrovaRun& run) {
@@ -143,9 +171,17 @@ void StartRun(KeldrovaRun& run) {
   SaveCursorShape();
   ShowCursor(false, 0, 0);
   TakeRunLock(kProgramName);
+  ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   RefuseTakenNames(run);
+  RefuseOwnNameClashes(run);
+  CheckInputs(run);
+  OpenRunArchive(run);
+  run.logDirectory.clear();
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
+  for (int i = 2; i <= platform::ParamCount(); ++i) {
+    WarnAboutArgument(Quoted(platform::ParamStr(i)) + " is ignored: the report takes one file");
+  }
   run.unattended = run.web.Any() && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
   // The lines of a run that never ended are taken back, so this run's are
@@ -169,12 +205,16 @@ void StartRun(KeldrovaRun& run) {
 
 void ScanCallerLog(KeldrovaRun& run) {
   std::string logPath = LogPath(run, kCallerLogName);
-  RequireFile(logPath, kProgramName);
+  if (run.callers.state != InputState::Open) {
+    RequireFile(logPath, kProgramName);
+    run.callers = OpenFoundInput(logPath, kProgramName);
+  }
   TextReader reader;
-  OpenTextReaderOrStop(reader, logPath);
+  OpenTextReaderOn(reader, run.callers.fd, logPath);
+  run.callers.fd = -1;  // the reader's now
   run.linesRead = 0;
   run.bytesRead = 0;
-  run.logSize = FileSizeOf(logPath);
+  run.logSize = run.callers.size;
 
   const CommonSettings& colours = run.settings;
   platform::ConsoleGotoXY(1, 12);
@@ -208,13 +248,28 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
       MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
                        run.settings.normalBackground);
   target.unattended = run.unattended;
+  target.graphLine = !PeriodReport(run);
   return target;
 }
 
 void WriteWebFiles(KeldrovaRun& run) {
   if (!run.web.Any()) return;
-  GraphHistory history = ReadGraphHistory(LogPath(run, kGraphFileName));
+  GraphHistory history;
+  const std::string graphPath = LogPath(run, kGraphFileName);
+  if (FileExists(graphPath)) {
+    TextReader graph;
+    OpenTextReaderOn(graph, OpenFoundInput(graphPath, kProgramName, "opening").fd, graphPath);
+    history = ReadGraphHistory(graph);
+  }
   WebReportInput input{run.tallies, history, run.linesRead, TodayNumber()};
+  input.boardName = ReadBoardName();
+  if (run.archive.options.Wanted()) {
+    input.archiveName = platform::ArgumentToCp437(run.archive.options.name);
+    input.trends = &run.archive.trends;
+    input.period = run.archive.options.Period();
+    input.periodFrom = run.archive.options.from;
+    input.periodTo = run.archive.options.to;
+  }
   FinishWebFiles(run.web, run.web.html.name.empty() ? "" : ReportHtml(input),
                  run.web.json.name.empty() ? "" : ReportJson(input));
 }

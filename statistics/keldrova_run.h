@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "archive_options.h"
+#include "input_file.h"
 #include "options.h"
 #include "report.h"
 #include "settings.h"
@@ -15,8 +17,6 @@
 #include "web_files.h"
 
 namespace quorin {
-
-constexpr const char* kUnknownListName = "KV_UNK.LST";
 
 struct KeldrovaRun {
   CommonSettings settings;
@@ -29,10 +29,14 @@ struct KeldrovaRun {
   // With --html or --json and no output file no key is awaited: the run is
   // unattended, the pages pass without a stop.
   bool unattended = false;
+  // CALLERS, opened and checked before anything is created; not open when
+  // it was missing then (RequireFile stops at the scan as always).
+  InputFile callers;
   int64_t linesRead = 0;
   uint64_t bytesRead = 0;
   uint64_t logSize = 0;
   CallerTallies tallies;
+  ArchiveRun archive;  // --archive, --from, --to
 };
 
 // The argument that sends the report pages to standard output.

@@ -337,10 +337,44 @@ TEST(KeldrovaWeb, HistoryIsTheReadableLinesOfTheGraphFileAcrossRuns) {
   EXPECT_EQ(LastScreen(run.out)[11].substr(0, 27), "This KELDROVA report covers");
 }
 
+TEST(KeldrovaWeb, PageTextsReadAsEnglishWithOneKindOfDate) {
+  Host host;
+  WriteFile(host.dir / "STATGRAF.DAT", "bad line\r\n");
+  ASSERT_EQ(host.Keldrova({"--html", "h.html", "REPORT.TXT"}).exitCode, 0);
+  std::string html = ReadFile(host.dir / "h.html");
+  EXPECT_NE(html.find("<h1>QUORIN DEMO BBS</h1>"), std::string::npos);  // settings line 1
+  EXPECT_NE(html.find("<title>QUORIN DEMO BBS: caller statistics 1993-11-01 to 1993-11-21"),
+            std::string::npos);
+  EXPECT_NE(html.find("(1 run)."), std::string::npos);
+  EXPECT_NE(html.find("1 line of STATGRAF.DAT did not read and is left out."), std::string::npos);
+  for (const char* label :
+       {"Callers per week", "Callers per day", "Downloads per call", "average minutes per call"}) {
+    EXPECT_NE(html.find(label), std::string::npos) << label;
+  }
+  // The header gives ISO dates only; the log's "mm-dd-yy" stays in the text
+  // report.
+  std::string header =
+      html.substr(html.find("<header>"), html.find("</header>") - html.find("<header>"));
+  EXPECT_EQ(header.find("11-01-93"), std::string::npos) << header;
+  EXPECT_NE(header.find("1993-11-01"), std::string::npos) << header;
+  EXPECT_NE(ReadFile(host.dir / "REPORT.TXT").find("11-01-93"), std::string::npos);
+  // The hour and weekday charts have captions of their own.
+  size_t hours = html.find("<section id=\"hours\">"), days = html.find("<section id=\"days\">");
+  auto caption = [&](size_t from) {
+    size_t at = html.find("<figcaption>", from);
+    return html.substr(at, html.find("</figcaption>", at) - at);
+  };
+  EXPECT_NE(caption(hours), caption(days));
+}
+
 TEST(KeldrovaWeb, HostTextsAreEscapedAndConverted) {
   // A logon date of "<&", a control byte, a byte above 127 and quotes.
   const std::string date = std::string("<&\x01\x82\"'>") + "\x9D";
   Host host({"EVE " + date + " @ 10:00:00 2400", Logoff("10:30:00")});
+  // The page names the board (settings line 1) and gives dates as ISO
+  // dates: the same bytes as the board's name reach it.
+  WriteSettingsFile(host.dir / "KARDUN.CFG",
+                    {{1, date}, {14, "7"}, {15, "1"}, {28, ""}, {116, "4"}, {117, "15"}});
   ASSERT_EQ(host.Keldrova({"--json", "j.json", "--html", "h.html"}).exitCode, 0);
   json j = json::parse(ReadFile(host.dir / "j.json"));
   EXPECT_EQ(j["tallies"]["lastLogonDate"], "<&\u263A\u00E9\"'>\u00A5");

@@ -108,7 +108,7 @@ void ShowReport(const CallerTallies& tallies, const ReportTarget& target,
                 std::string_view logDirectory) {
   DrawSummaryPage(tallies);
   // Written before the first page end, so even an Esc there leaves the line.
-  AppendGraphLine(logDirectory, tallies);
+  if (target.graphLine) AppendGraphLine(logDirectory, tallies);
   EndPage(target);
   DrawHourTable(tallies, target);
   EndPage(target, true);

@@ -15,11 +15,11 @@
 namespace quorin {
 
 constexpr const char* kProgramName = "KELDROVA";
-constexpr const char* kGraphFileName = "STATGRAF.DAT";
 
 struct ReportTarget {
   TextWriter* file = nullptr;  // the output file; nothing: pages wait for a key
   bool unattended = false;     // without an output file: no key awaited
+  bool graphLine = true;       // false: no line for STATGRAF.DAT (a period of the archive)
   uint8_t normalForeground = 0, normalBackground = 0;
   Text barString;  // 70 lower half blocks, the utilisation bars
 };

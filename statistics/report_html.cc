@@ -11,6 +11,7 @@
 
 #include "html_charts.h"
 #include "html_text.h"
+#include "report_trends.h"
 #include "web_report.h"
 
 namespace quorin {
@@ -18,8 +19,10 @@ namespace quorin {
 namespace {
 
 constexpr const char* kStyle = R"(
-:root{--bg:#fff;--fg:#1b1f24;--muted:#59636e;--card:#f6f8fa;--line:#d1d9e0;--accent:#2563eb;--accent2:#c2410c;color-scheme:light dark}
-@media (prefers-color-scheme:dark){:root{--bg:#0d1117;--fg:#e6edf3;--muted:#9aa4af;--card:#161b22;--line:#3d444d;--accent:#5b9cf8;--accent2:#f0a040}}
+:root{--bg:#fff;--fg:#1b1f24;--muted:#59636e;--card:#f6f8fa;--line:#d1d9e0;--accent:#2563eb;--accent2:#c2410c;
+--s0:#2563eb;--s1:#ea580c;--s2:#16a34a;--s3:#9333ea;--s4:#dc2626;--s5:#0891b2;--s6:#ca8a04;--s7:#db2777;--s8:#65a30d;--s9:#64748b;--s10:#a16207;--s11:#0f766e;color-scheme:light dark}
+@media (prefers-color-scheme:dark){:root{--bg:#0d1117;--fg:#e6edf3;--muted:#9aa4af;--card:#161b22;--line:#3d444d;--accent:#5b9cf8;--accent2:#f0a040;
+--s0:#5b9cf8;--s1:#fb923c;--s2:#4ade80;--s3:#c084fc;--s4:#f87171;--s5:#22d3ee;--s6:#facc15;--s7:#f472b6;--s8:#a3e635;--s9:#94a3b8;--s10:#d6a45c;--s11:#2dd4bf}}
 *{box-sizing:border-box}
 body{margin:0;background:var(--bg);color:var(--fg);font:16px/1.45 system-ui,-apple-system,"Segoe UI",Roboto,"Helvetica Neue",Arial,sans-serif}
 header,main,footer{max-width:1180px;margin:0 auto;padding:0 16px}
@@ -27,29 +30,45 @@ h1{font-size:1.7rem;margin:24px 0 4px}
 h2{font-size:1.25rem;margin:32px 0 8px;padding-bottom:4px;border-bottom:1px solid var(--line)}
 h3{font-size:1.05rem;margin:16px 0 6px}
 p{margin:6px 0}
+.lead{font-size:1.1rem}
 .muted,figcaption,.note{color:var(--muted)}
 figcaption,.note{font-size:.9rem}
-figure{margin:0}
+figure{margin:0 0 12px}
 .cards{display:grid;grid-template-columns:repeat(auto-fit,minmax(150px,1fr));gap:12px;margin-top:16px}
 .card{background:var(--card);border:1px solid var(--line);border-radius:8px;padding:10px 14px}
 .card .v{display:block;font-size:1.6rem;font-weight:600;font-variant-numeric:tabular-nums}
 .two{display:grid;grid-template-columns:repeat(auto-fit,minmax(min(100%,460px),1fr));gap:8px 32px}
+.scroll{overflow-x:auto}
+.scroll td,.scroll th{white-space:nowrap}
 table{border-collapse:collapse;width:100%}
 th,td{padding:4px 8px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}
 th{font-weight:600}
 td.n,th.n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
-svg.chart{display:block;width:100%;height:auto;max-width:760px}
+svg.chart{display:block;width:100%;height:auto;max-width:560px}
+svg.chart.wide{max-width:none}
 svg text{fill:var(--fg);font-size:13px}
 svg .tick{fill:var(--muted);font-size:12px}
 svg .axis-title{fill:var(--muted);font-size:13px}
+svg.wide text{font-size:15px}
+svg.wide .tick{font-size:14px}
+@media (max-width:640px){svg.chart text{font-size:15px}svg.chart .tick{font-size:14px}svg.wide text,svg.wide .axis-title{font-size:30px}svg.wide .tick{font-size:28px}}
 svg .grid{stroke:var(--line);stroke-width:1}
 svg .axis{stroke:var(--muted);stroke-width:1}
 svg .bar{fill:var(--accent)}
 svg .trend{fill:none;stroke:var(--accent);stroke-width:2;stroke-linejoin:round}
+svg .area{fill:var(--accent);fill-opacity:.22}
 svg .dot{fill:var(--accent2)}
-footer{margin-top:32px;padding-bottom:32px;border-top:1px solid var(--line)}
+.s0{fill:var(--s0);background:var(--s0)}.s1{fill:var(--s1);background:var(--s1)}.s2{fill:var(--s2);background:var(--s2)}
+.s3{fill:var(--s3);background:var(--s3)}.s4{fill:var(--s4);background:var(--s4)}.s5{fill:var(--s5);background:var(--s5)}
+.s6{fill:var(--s6);background:var(--s6)}.s7{fill:var(--s7);background:var(--s7)}.s8{fill:var(--s8);background:var(--s8)}
+.s9{fill:var(--s9);background:var(--s9)}.s10{fill:var(--s10);background:var(--s10)}.s11{fill:var(--s11);background:var(--s11)}
+.legend{list-style:none;padding:0;margin:4px 0 8px;display:flex;flex-wrap:wrap;gap:2px 16px;font-size:.9rem}
+.swatch{display:inline-block;width:.85em;height:.85em;margin-right:.35em;border-radius:2px;vertical-align:-.1em}
+footer{margin-top:32px;padding-bottom:32px}
+footer p{border-top:1px solid var(--line);padding-top:8px}
 @media print{:root{--bg:#fff;--fg:#000;--muted:#333;--card:#fff;--line:#aaa;--accent:#1d4ed8;--accent2:#b45309;color-scheme:light}
-body{font-size:10.5pt}section,figure,table{break-inside:avoid}h2{break-after:avoid}}
+body{font-size:10.5pt}header,main,footer{max-width:none}.two{display:block}
+figure,.cards,.card,tr,.legend{break-inside:avoid}h2,h3{break-after:avoid}}
 )";
 
 std::string Tag(const char* name, const std::string& html, const char* cssClass = nullptr) {
@@ -76,15 +95,29 @@ std::string Card(const std::string& label, const std::string& value) {
          HtmlEscape(label) + "</div>\n";
 }
 
+// "1993-11-01 to 1993-11-21", the days of the period; "" without one.
+std::string PeriodDays(const CallerTallies& t) {
+  PeriodEnds ends = PeriodOf(t);
+  if (!ends.valid || !t.firstStampTaken) return "";
+  return std::string(IsoDate(ends.oldest.day)) + " to " + std::string(IsoDate(ends.newest.day));
+}
+
+// "1 run" and "2 runs".
+std::string Counted(int64_t count, const char* one, const char* more) {
+  return FullCount(count) + " " + (count == 1 ? one : more);
+}
+
 std::string Head(const WebReportInput& in) {
-  std::string period =
-      HostTextHtml(in.tallies.lastLogonDate) + " to " + HostTextHtml(in.tallies.firstLogonDate);
+  std::string period = in.boardName.empty() ? "Caller statistics"
+                                            : HostTextHtml(in.boardName) + ": caller statistics";
+  std::string days = PeriodDays(in.tallies);
+  if (!days.empty()) period += " " + HtmlEscape(days);
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'\">\n"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"color-scheme\" content=\"light dark\">\n"
-         "<title>Caller statistics " +
+         "<title>" +
          period + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
 }
 
@@ -98,21 +131,32 @@ std::string Readable(std::string stamp) {
 std::string Header(const WebReportInput& in) {
   const CallerTallies& t = in.tallies;
   PeriodEnds ends = PeriodOf(t);
-  std::string html = "<header>\n<h1>Caller statistics</h1>\n<p>";
+  std::string html =
+      "<header>\n<h1>" +
+      (in.boardName.empty() ? std::string("Caller statistics") : HostTextHtml(in.boardName)) +
+      "</h1>\n<p class=\"lead\">Caller statistics";
   if (ends.valid && t.firstStampTaken) {
-    html += "From " + HtmlEscape(Readable(IsoDateTime(ends.oldest))) + " to " +
-            HtmlEscape(Readable(IsoDateTime(ends.newest))) + ": ";
+    html += " from " + HtmlEscape(Readable(IsoDateTime(ends.oldest))) + " to " +
+            HtmlEscape(Readable(IsoDateTime(ends.newest)));
   }
-  html += HtmlEscape(FullCount(t.spanSeconds) + " seconds, " + OneDecimalText(SpanDays(t)) +
+  html += ": " +
+          HtmlEscape(FullCount(t.spanSeconds) + " seconds, " + OneDecimalText(SpanDays(t)) +
                      " days or " + OneDecimalText(SpanWeeks(t)) + " weeks") +
           "</p>\n";
-  html += "<p class=\"muted\">Caller log dates " + HostTextHtml(t.lastLogonDate) + " to " +
-          HostTextHtml(t.firstLogonDate) + "; report made " + HtmlEscape(IsoDate(in.today)) +
-          " by KELDROVA.</p>\n";
+  std::string source = "the caller log CALLERS";
+  if (in.period) {
+    source = "the calls ";
+    source += in.periodFrom.empty() ? "up to " + in.periodTo
+              : in.periodTo.empty() ? "from " + in.periodFrom
+                                    : "of " + in.periodFrom + " to " + in.periodTo;
+    source += " in the archive " + in.archiveName;
+  }
+  html += "<p class=\"muted\">Made " + HtmlEscape(IsoDate(in.today)) + " by KELDROVA from " +
+          HostTextHtml(source) + ".</p>\n";
   html += "<div class=\"cards\">\n";
   html += Card("callers", FullCount(t.totalCallers));
   html += Card("BBS utilisation", PercentText(Utilisation(t)));
-  html += Card("minutes a call on average", OneDecimalText(AverageCallLength(t)));
+  html += Card("average minutes per call", OneDecimalText(AverageCallLength(t)));
   html += Card("downloads", FullCount(t.downloads));
   html += Card("uploads", FullCount(t.uploads));
   html += Card("messages left", FullCount(t.messagesLeft));
@@ -136,8 +180,8 @@ std::string CallerTable(const CallerTallies& t) {
   rows += CallerRow(t, "With ANSI", t.ansiCallers);
   rows += CallerRow(t, "With error correction", t.errorCorrectedCalls);
   rows += CallerRow(t, "New callers", t.newCallers);
-  rows += Row("Callers a week", OneDecimalText(CallersPerWeek(t)));
-  rows += Row("Callers a day", OneDecimalText(CallersPerDay(t)));
+  rows += Row("Callers per week", OneDecimalText(CallersPerWeek(t)));
+  rows += Row("Callers per day", OneDecimalText(CallersPerDay(t)));
   rows += Row("Average call length, minutes", OneDecimalText(AverageCallLength(t)));
   rows += Row("Average messaging time, minutes (share of the call)",
               OneDecimalText(AverageMessagingTime(t)), PercentText(MessagingShare(t)));
@@ -156,7 +200,7 @@ std::string EventTable(const CallerTallies& t) {
   rows += CallerRow(t, "Input timeouts", t.inputTimeouts);
   rows += Row("Uploads", FullCount(t.uploads));
   rows += Row("Downloads", FullCount(t.downloads));
-  rows += Row("Downloads a call", OneDecimalText(DownloadsPerCall(t)));
+  rows += Row("Downloads per call", OneDecimalText(DownloadsPerCall(t)));
   rows += Row("Missing download files", FullCount(t.missingDownloads));
   rows += Row("BBS utilisation (time with a call in progress)", PercentText(Utilisation(t)));
   std::string protocols;
@@ -205,14 +249,20 @@ std::string TimeCharts(const CallerTallies& t) {
   BarChart days =
       TableChart("Utilisation by day of the week", "Share of the day in use over the period",
                  t.daySeconds, t.spanSeconds, [](int day) { return std::string(kDayNames[day]); });
-  const std::string note =
-      "Each bar is the time calls were in progress in that hour (or on that weekday) against "
-      "the whole time the period gives it; the text report's table shows the whole percent "
-      "plus 1.";
   return "<div class=\"two\">\n" +
-         ChartSection("hours", "Utilisation by hour", Figure(BarChartSvg(hours), note)) +
-         ChartSection("days", "Utilisation by weekday", Figure(BarChartSvg(days), note)) +
-         "</div>\n";
+         ChartSection("hours", "Utilisation by hour",
+                      Figure(BarChartSvg(hours),
+                             "The share of each hour of the day that a call was in progress, "
+                             "over the whole period.")) +
+         ChartSection("days", "Utilisation by weekday",
+                      Figure(BarChartSvg(days),
+                             "The share of each day of the week that a call was in progress, "
+                             "over the whole period.")) +
+         "</div>\n" +
+         Tag("p",
+             HtmlEscape("The text report's tables show these shares as the whole percent plus 1."),
+             "note") +
+         "\n";
 }
 
 // The bulletin or door list as bars of the entries with a count above 0.
@@ -245,11 +295,18 @@ std::string ListChart(const ListOf& list, const Count* counts, int last, Count t
 }
 
 std::string Lists(const CallerTallies& t) {
-  ListOf bulletins{
-      "bulletins", "Bulletins read",          "bulletin",
-      "read",      "No bulletins were read.", FullCount(t.bulletinTotal) + " bulletins were read."};
-  ListOf doors{"doors",  "Doors opened",          "door",
-               "opened", "No doors were opened.", FullCount(t.doorsOpened) + " doors were opened."};
+  ListOf bulletins{"bulletins",
+                   "Bulletins read",
+                   "bulletin",
+                   "read",
+                   "No bulletins were read.",
+                   Counted(t.bulletinTotal, "bulletin was read.", "bulletins were read.")};
+  ListOf doors{"doors",
+               "Doors opened",
+               "door",
+               "opened",
+               "No doors were opened.",
+               Counted(t.doorsOpened, "door was opened.", "doors were opened.")};
   return "<div class=\"two\">\n" +
          ListChart(bulletins, t.bulletinReads, kBulletins, t.bulletinTotal) +
          ListChart(doors, t.doorOpens, t.highestDoor, t.doorsOpened) + "</div>\n";
@@ -261,6 +318,7 @@ std::string History(const GraphHistory& history) {
   std::vector<GraphPoint> points = history.points;
   std::stable_sort(points.begin(), points.end(),
                    [](const GraphPoint& a, const GraphPoint& b) { return a.day < b.day; });
+  if (!points.empty()) chart.xTicks = CalendarTicks(points.front().day, points.back().day);
   for (const GraphPoint& point : points) {
     Quotient ratio = GraphUtilisation(point);
     chart.points.push_back({static_cast<double>(point.day), 100 * ValueOf(ratio),
@@ -269,12 +327,14 @@ std::string History(const GraphHistory& history) {
   std::string caption =
       "The utilisation each run of KELDROVA found, from its graph data file "
       "STATGRAF.DAT (" +
-      FullCount(static_cast<int64_t>(points.size())) + " runs).";
+      Counted(static_cast<int64_t>(points.size()), "run", "runs") + ").";
   std::string body = Figure(LineChartSvg(chart), caption);
   if (history.unreadableLines > 0) {
     body += Tag("p",
-                HtmlEscape(FullCount(history.unreadableLines) +
-                           " lines of STATGRAF.DAT did not read and are left out."),
+                HtmlEscape(history.unreadableLines == 1
+                               ? std::string("1 line of STATGRAF.DAT did not read and is left out.")
+                               : FullCount(history.unreadableLines) +
+                                     " lines of STATGRAF.DAT did not read and are left out."),
                 "note") +
             "\n";
   }
@@ -282,7 +342,8 @@ std::string History(const GraphHistory& history) {
 }
 
 std::string Footer(const WebReportInput& in) {
-  std::string text = "The caller log CALLERS has " + FullCount(in.linesRead) + " lines";
+  std::string text = (in.period ? "The calls of the period have " : "The caller log CALLERS has ") +
+                     Counted(in.linesRead, "line", "lines");
   if (in.tallies.remarks > 0) {
     text += "; " + FullCount(in.tallies.remarks) + " of them (" +
             PercentText(RemarkShare(in.tallies, in.linesRead)) +
@@ -295,8 +356,8 @@ std::string Footer(const WebReportInput& in) {
 
 std::string ReportHtml(const WebReportInput& input) {
   return Head(input) + Header(input) + "<main>\n" + Summary(input) + TimeCharts(input.tallies) +
-         Lists(input.tallies) + History(input.history) + "</main>\n" + Footer(input) +
-         "</body>\n</html>\n";
+         Lists(input.tallies) + History(input.history) + TrendsHtml(input) + "</main>\n" +
+         Footer(input) + "</body>\n</html>\n";
 }
 
 }  // namespace quorin

@@ -6,6 +6,7 @@
 #include "cp437.h"
 #include "figures.h"
 #include "format.h"
+#include "report_trends.h"
 #include "web_report.h"
 
 namespace quorin {
@@ -161,7 +162,14 @@ std::string ReportJson(const WebReportInput& input) {
       {"summary", Summary(input.tallies, input.linesRead)},
       {"history", History(input.history)},
       {"historyUnreadableLines", input.history.unreadableLines},
+      {"boardName", HostText(input.boardName)},
   };
+  if (input.trends != nullptr) document["trends"] = TrendsJson(*input.trends);
+  if (input.period) {
+    document["archivePeriod"] = {
+        {"from", input.periodFrom.empty() ? json(nullptr) : json(input.periodFrom)},
+        {"to", input.periodTo.empty() ? json(nullptr) : json(input.periodTo)}};
+  }
   return document.dump(2) + "\n";
 }
 

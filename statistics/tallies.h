@@ -83,6 +83,9 @@ struct CallerTallies {
   // The period the log covers, worked out by FinishTallies; the report takes
   // its days and weeks from it exactly (SpanDays, SpanWeeks).
   Count spanSeconds = 0;
+
+  // Every field, so that a field added here is compared too.
+  bool operator==(const CallerTallies&) const = default;
 };
 
 // Weekday index of a logon date text: 0 Sunday .. 6 Saturday; a date that

@@ -1,13 +1,10 @@
 #include "tally_chunks.h"
 
+#include "tally_fields.h"
+
 namespace quorin {
 
 namespace {
-
-template <size_t N>
-void AddEach(Count (&total)[N], const Count (&chunk)[N]) {
-  for (size_t i = 0; i < N; ++i) total[i] += chunk[i];
-}
 
 // Closes the call that was open before the chunk, as its logoff line would.
 void CloseOpenCall(CallerTallies& total, const ChunkTallies& chunk) {
@@ -43,32 +40,8 @@ bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line) {
 void MergeChunkTallies(CallerTallies& total, const ChunkTallies& chunk) {
   if (chunk.leadingClose && total.callOpen) CloseOpenCall(total, chunk);
   const CallerTallies& part = chunk.tallies;
-  total.totalCallers += part.totalCallers;
-  AddEach(total.speedCount, part.speedCount);
-  total.ansiCallers += part.ansiCallers;
-  total.errorCorrectedCalls += part.errorCorrectedCalls;
-  total.newCallers += part.newCallers;
-  total.messagesLeft += part.messagesLeft;
-  total.messagers += part.messagers;
-  total.messagingMinutes += part.messagingMinutes;
-  total.doorsOpened += part.doorsOpened;
-  total.carrierLosses += part.carrierLosses;
-  total.beeps += part.beeps;
-  total.errors += part.errors;
-  total.unknownEntries += part.unknownEntries;
-  total.illegalAttempts += part.illegalAttempts;
-  total.inputTimeouts += part.inputTimeouts;
-  total.uploads += part.uploads;
-  total.downloads += part.downloads;
-  AddEach(total.protocolCount, part.protocolCount);
-  total.missingDownloads += part.missingDownloads;
-  total.remarks += part.remarks;
-  total.totalCallSeconds += part.totalCallSeconds;
-  AddEach(total.hourSeconds, part.hourSeconds);
-  AddEach(total.daySeconds, part.daySeconds);
-  total.bulletinTotal += part.bulletinTotal;
-  AddEach(total.bulletinReads, part.bulletinReads);
-  AddEach(total.doorOpens, part.doorOpens);
+  ForEachSummedField(
+      [&](const auto& field) { AddSummed(total.*field.member, part.*field.member); });
   if (part.highestDoor > total.highestDoor) total.highestDoor = part.highestDoor;
   if (part.firstStampTaken) {
     if (!total.firstStampTaken) {
@@ -79,14 +52,13 @@ void MergeChunkTallies(CallerTallies& total, const ChunkTallies& chunk) {
     total.lastLogonDate = part.lastLogonDate;
     total.weekdayDate = part.weekdayDate;
     total.weekdayOfDate = part.weekdayOfDate;
-  }
-  if (part.closedCalls > 0) total.lastLogoffTime = part.lastLogoffTime;
-  total.closedCalls += part.closedCalls;
-  if (chunk.sawLogon) {
-    total.callOpen = part.callOpen;
+    // The last logon with a stamp, as one pass leaves it, open or not.
     total.logonTime = part.logonTime;
     total.logonWeekday = part.logonWeekday;
   }
+  if (part.closedCalls > 0) total.lastLogoffTime = part.lastLogoffTime;
+  total.closedCalls += part.closedCalls;
+  if (chunk.sawLogon) total.callOpen = part.callOpen;
 }
 
 }  // namespace quorin

@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "caller_lines_for_test.h"
 #include "host_fixture.h"
 #include "parallel_scan.h"
-#include "tallies_for_test.h"
+#include "tally_fields.h"
 
 namespace quorin {
 namespace {
 
 using namespace quorin_test_lines;
-using quorin_test_tallies::SameTallies;
 
 // A log with a call over midnight, calls closed by CarrierLost, a stray
 // logoff, a logoff without a time, a logon without a stamp, a call never
@@ -87,10 +89,67 @@ TEST(MergeChunkTallies, EveryCutGivesTheOnePass) {
         Merge(merged, chunk);
       }
       FinishTallies(merged.tallies);
-      EXPECT_TRUE(SameTallies(merged.tallies, one.tallies)) << "cut at " << first << ", " << second;
+      EXPECT_TRUE(merged.tallies == one.tallies) << "cut at " << first << ", " << second;
       EXPECT_EQ(merged.unknown, one.unknown) << "cut at " << first << ", " << second;
       EXPECT_EQ(merged.lines, one.lines);
     }
+  }
+}
+
+// A line of every kind, each reported counter and table moved by some line,
+// and last a logon without a stamp: cut in two anywhere, the merge is the
+// one pass in every field, so a counter that the merge leaves out shows here.
+TEST(MergeChunkTallies, EveryKindOfLineAtEveryCut) {
+  const std::vector<std::string> log = {
+      Logon("12-21-92", "22:30:00", "9600", " ANSI "),
+      Event(0x80, " ignored"),
+      Event(0x90, " error corrected"),
+      Event(0x9D, " a remark"),
+      Event(0xDB, " input timeout"),
+      Event(0xDC, " illegal attempt"),
+      Event(0xDE, "  FOO.ZIP Downloading Z"),
+      Event(0xDF, " upload"),
+      Event(0xE0, " error"),
+      Event(0xE1, " new caller"),
+      Event(0xE2, " message left"),
+      Event(0xE3, " beeped"),
+      Event(0xE5, " missing download"),
+      Event(0xE7, " Opened DOOR     #12 messaging: 0.3"),
+      Event(0xE8, " Read bull   5 "),
+      Logoff("01:15:00", " Messaging: 4.5"),
+      "",
+      Event(0xA9, " unknown"),
+      Logon("12-20-92", "10:00:00", "2400"),
+      Event(0xDD, " Carrier lost @ 10:45:00"),
+      Event(0xF7, "  300 rejected"),
+      Logon("12-19-92", "23:00:00", "14400"),
+      "LOGON WITHOUT A STAMP",
+  };
+  bool seen[static_cast<int>(CallerLineKind::Unknown) + 1] = {};
+  for (const std::string& line : log) seen[static_cast<int>(ClassifyCallerLine(line))] = true;
+  for (int kind = 0; kind <= static_cast<int>(CallerLineKind::Unknown); ++kind)
+    EXPECT_TRUE(seen[kind]) << "no line of kind " << kind;
+
+  const Tallied one = OnePass(log);
+  ForEachSummedField([&](const auto& field) {
+    const auto& value = one.tallies.*field.member;
+    if constexpr (std::is_array_v<std::remove_cvref_t<decltype(value)>>) {
+      EXPECT_TRUE(std::any_of(std::begin(value), std::end(value), [](Count c) { return c != 0; }))
+          << field.name;
+    } else {
+      EXPECT_TRUE(value != 0) << field.name;
+    }
+  });
+  for (size_t cut = 0; cut <= log.size(); ++cut) {
+    Tallied merged;
+    for (auto [from, to] : {std::pair{size_t{0}, cut}, std::pair{cut, log.size()}}) {
+      ChunkTallies chunk;
+      for (size_t i = from; i < to; ++i) TallyChunkLine(chunk, log[i]);
+      Merge(merged, chunk);
+    }
+    FinishTallies(merged.tallies);
+    EXPECT_TRUE(merged.tallies == one.tallies) << "cut at " << cut;
+    EXPECT_EQ(merged.unknown, one.unknown) << "cut at " << cut;
   }
 }
 
@@ -134,7 +193,7 @@ TEST(MergeChunkTallies, ALogThatGrowsDuringTheScan) {
         [](uint64_t) {});
     FinishTallies(merged.tallies);
     Tallied one = OnePass(quorin_test::SplitCrLf(start + growth));
-    EXPECT_TRUE(SameTallies(merged.tallies, one.tallies)) << threads;
+    EXPECT_TRUE(merged.tallies == one.tallies) << threads;
     EXPECT_EQ(merged.unknown, one.unknown) << threads;
     EXPECT_EQ(counters.threads, threads);
     EXPECT_TRUE(counters.grown) << threads;

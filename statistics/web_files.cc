@@ -77,7 +77,8 @@ void TakeWebFileNames(WebFiles& files, int argc, char** argv) {
   CommandLine line = ParseCommandLine(given, kKeldrovaOptions);
   if (line.request != CommandLineRequest::Run) return;
   int onStandardOutput = !line.arguments.empty() && line.arguments[0] == kStandardOutputName;
-  for (size_t i = 0; i < std::size(kKeldrovaOptions); ++i) {
+  for (int option : {kHtmlOption, kJsonOption}) {
+    size_t i = static_cast<size_t>(option);
     FilesOf(files, i)->name = line.options[i].value;
     onStandardOutput += line.options[i].value == kStandardOutputName;
   }
@@ -90,8 +91,8 @@ void TakeWebFileNames(WebFiles& files, int argc, char** argv) {
 }
 
 bool WebFileOnStandardOutput(const CommandLine& line) {
-  for (const OptionValue& option : line.options) {
-    if (option.value == kStandardOutputName) return true;
+  for (int option : {kHtmlOption, kJsonOption}) {
+    if (line.options[static_cast<size_t>(option)].value == kStandardOutputName) return true;
   }
   return false;
 }

@@ -13,9 +13,11 @@
 
 namespace quorin {
 
-// KELDROVA's own options, each with a file name; "-" is standard output.
-constexpr ProgramOption kKeldrovaOptions[] = {{"--html", true}, {"--json", true}};
-constexpr int kHtmlOption = 0, kJsonOption = 1;
+// KELDROVA's own options, each with a value: the web files ("-" is
+// standard output), the archive and the period of a report from it.
+constexpr ProgramOption kKeldrovaOptions[] = {
+    {"--html", true}, {"--json", true}, {"--archive", true}, {"--from", true}, {"--to", true}};
+constexpr int kHtmlOption = 0, kJsonOption = 1, kArchiveOption = 2, kFromOption = 3, kToOption = 4;
 constexpr std::string_view kStandardOutputName = "-";
 
 struct WebFile {

@@ -1,8 +1,25 @@
 #include "web_report.h"
 
 #include "format.h"
+#include "report.h"
+#include "settings.h"
 
 namespace quorin {
+
+namespace {
+
+bool TakeBoardName(int lineNumber, const Text& line, void* context) {
+  if (lineNumber == 1) *static_cast<Text*>(context) = SettingsText(line, 80);
+  return true;
+}
+
+}  // namespace
+
+Text ReadBoardName() {
+  Text name;
+  ReadSettingsFile(kProgramName, TakeBoardName, &name);
+  return name;
+}
 
 Text IsoDate(DayNumber day) {
   return FormatDate("yyyy-mm-dd", day);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive_trends.h"
 #include "calendar.h"
 #include "graph_history.h"
 #include "tallies.h"
@@ -21,7 +22,17 @@ struct WebReportInput {
   const GraphHistory& history;  // STATGRAF.DAT with this run's line
   int64_t linesRead;
   DayNumber today;
+  Text boardName = "";  // settings line 1
+  // With --archive: its name and trends; for a report of a period of it,
+  // the period's ends (yyyy-mm-dd, "" for an open end).
+  std::string archiveName = "";
+  const ArchiveTrends* trends = nullptr;
+  bool period = false;
+  std::string periodFrom = "", periodTo = "";
 };
+
+// The board's name, settings line 1 (at most 80 characters).
+Text ReadBoardName();
 
 // "yyyy-mm-dd" and "yyyy-mm-ddThh:mm:ss".
 Text IsoDate(DayNumber day);

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""KELDROVA's HTML report in a real browser: headless Chromium loads the page
-with the network off; its DOM holds the figures, one SVG per chart and no
-reference to anything outside the file; screenshots at a phone and a desktop
-width and one in the dark scheme are drawn; printing gives a PDF; xmllint
-finds every SVG well-formed.
+"""KELDROVA's HTML report in a real browser, of the sample host and of an
+archive built by three months of nightly runs (nightly_archive.py): headless
+Chromium loads each page with the network off; its DOM holds the figures (the
+trends' too), one SVG per chart and no reference to anything outside the
+file; screenshots at a phone and a desktop width and one in the dark scheme
+are drawn; printing gives a PDF; xmllint finds every SVG well-formed.
 
 Usage: web_report_browser_test.py STAGE SAMPLE_HOST WORK_DIR
 Exit 77 (skipped) when no Chromium is found: on PATH as chromium or
@@ -130,6 +131,75 @@ def picture_facts(path):
     return width, height, len(colours), (r * 299 + g * 587 + b * 114) // 1000
 
 
+def check_page(chromium, prefix, as_root, work, name, html_path, figures, charts, shown):
+    """The page in the browser: well-formed SVGs, one per chart, the DOM holds
+    the figures shown, nothing from outside, screenshots at a phone's and a
+    desktop's width, light and dark, and a printout."""
+    with open(html_path, encoding="utf-8") as f:
+        html = f.read()
+    url = "file://" + html_path
+    svgs = re.findall(r"<svg\b.*?</svg>", html, re.S)
+    for i, svg in enumerate(svgs):
+        path = os.path.join(work, "%s-chart-%d.svg" % (name, i))
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(svg)
+        lint = subprocess.run(["xmllint", "--noout", path], stderr=subprocess.PIPE)
+        check(lint.returncode == 0, "%s: xmllint: chart %d well-formed %s" %
+              (name, i, lint.stderr.decode()))
+
+    dom = browser(chromium, prefix, as_root, work, ["--dump-dom"], url)
+    text = dom.stdout.decode("utf-8", errors="replace")
+    check(dom.returncode == 0 and "</html>" in text, name + ": the browser loads the page")
+    check(text.count("<svg") == charts == len(svgs), "%s: one SVG per chart: %d" % (name, charts))
+    for what, value in shown:
+        check(value in text, "%s: the DOM shows %s %s" % (name, what, value))
+    outside = re.findall(r"(?:\b(?:src|href|action|srcset|poster|data)\s*=|url\(|@import|"
+                         r"https?:|ftp:|file:|//[A-Za-z0-9])", text)
+    check(not outside, "%s: no reference outside the file: %s" % (name, outside[:5]))
+    check("default-src 'none'" in text, name + ": the content security policy forbids outside loads")
+    check("<script" not in text.lower(), name + ": no script")
+
+    shots = [("phone", "390,1600", [], "light"), ("desktop", "1280,1400", [], "light"),
+             ("dark", "1280,1400", ["--force-dark-mode",
+                                    "--blink-settings=preferredColorScheme=0"], "dark")]
+    for shot_name, size, extra, scheme in shots:
+        png = os.path.join(work, "%s-%s.png" % (name, shot_name))
+        shot = browser(chromium, prefix, as_root, work,
+                       ["--window-size=" + size, "--screenshot=" + png] + extra, url)
+        label = "%s: %s screenshot" % (name, shot_name)
+        if shot.returncode != 0 or not os.path.exists(png):
+            check(False, label + " taken")
+            continue
+        width, height, colours, background = picture_facts(png)
+        check((width, height) == tuple(int(n) for n in size.split(",")),
+              "%s %dx%d" % (label, width, height))
+        check(colours >= 16, "%s drawn: %d colours" % (label, colours))
+        if scheme == "light":
+            check(background > 200, "%s background light (%d)" % (label, background))
+        else:
+            check(background < 60, "%s background dark (%d): prefers-color-scheme" %
+                  (label, background))
+
+    pdf = os.path.join(work, name + ".pdf")
+    printed = browser(chromium, prefix, as_root, work,
+                      ["--no-pdf-header-footer", "--print-to-pdf=" + pdf], url)
+    data = open(pdf, "rb").read() if os.path.exists(pdf) else b""
+    pages = len(re.findall(rb"/Type\s*/Page[^s]", data))
+    check(printed.returncode == 0 and data.startswith(b"%PDF") and pages >= 1,
+          "%s: printed to PDF: %d bytes, %d pages" % (name, len(data), pages))
+    return text
+
+
+def run_keldrova(stage, host, args, when=None):
+    command = [os.path.join(stage, "bin", "keldrova")] + args
+    env = None
+    if when:
+        import nightly_archive
+        env = nightly_archive.environment(when)
+    return subprocess.run(command, cwd=host, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=TIME_LIMIT, env=env)
+
+
 def main():
     stage, sample_host, work = sys.argv[1:4]
     chromium = find_chromium()
@@ -137,88 +207,73 @@ def main():
         print("no Chromium found: skipped")
         return 77
     shutil.rmtree(work, ignore_errors=True)
+    prefix, as_root = network_off_prefix()
+    print("network namespace: " + (" ".join(prefix) if prefix else "none (proxy to a closed port)"))
+
+    # The sample host without an archive: the page as it always was.
     host = os.path.join(work, "host")
     shutil.copytree(sample_host, host)
     # A history of earlier runs, one line that does not read among them.
     with open(os.path.join(host, "STATGRAF.DAT"), "wb") as f:
         f.write(b"11-08-1993, 81\r\n11-15-1993, 104\r\nnot a graph line\r\n")
-    run = subprocess.run([os.path.join(stage, "bin", "keldrova"), "--html", "report.html",
-                          "--json", "report.json", "report.txt"], cwd=host,
-                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, timeout=TIME_LIMIT)
+    run = run_keldrova(stage, host, ["--html", "report.html", "--json", "report.json",
+                                     "report.txt"])
     check(run.returncode == 0, "keldrova --html --json report.txt: exit code 0")
     if run.returncode != 0:
         print(run.stderr.decode(errors="replace"))
         return 1
-    html_path = os.path.join(host, "report.html")
-    with open(html_path, encoding="utf-8") as f:
-        html = f.read()
     with open(os.path.join(host, "report.json"), encoding="utf-8") as f:
         figures = json.load(f)
     with open(os.path.join(host, "REPORT.TXT"), encoding="latin-1", newline="") as f:
         page = f.read().split("\r\n")
-    url = "file://" + html_path
-    prefix, as_root = network_off_prefix()
-    print("network namespace: " + (" ".join(prefix) if prefix else "none (proxy to a closed port)"))
-
-    # Every SVG well-formed XML.
-    svgs = re.findall(r"<svg\b.*?</svg>", html, re.S)
-    for i, svg in enumerate(svgs):
-        path = os.path.join(work, "chart-%d.svg" % i)
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(svg)
-        lint = subprocess.run(["xmllint", "--noout", path], stderr=subprocess.PIPE)
-        check(lint.returncode == 0, "xmllint: chart %d well-formed %s" % (i, lint.stderr.decode()))
-
-    # The DOM the browser built.
-    dom = browser(chromium, prefix, as_root, work, ["--dump-dom"], url)
-    text = dom.stdout.decode("utf-8", errors="replace")
-    check(dom.returncode == 0 and "</html>" in text, "the browser loads the page (--dump-dom)")
     tallies = figures["tallies"]
     charts = 3 + (tallies["bulletinTotal"] > 0) + (len(tallies["doorOpens"]) > 0)
-    check(text.count("<svg") == charts == len(svgs), "one SVG per chart: %d" % charts)
-    for key in ("totalCallers", "downloads", "uploads", "messagesLeft", "unknownEntries"):
-        check(">{:,}<".format(tallies[key]) in text, "the DOM shows %s" % key)
+    shown = [(key, ">{:,}<".format(tallies[key]))
+             for key in ("totalCallers", "downloads", "uploads", "messagesLeft", "unknownEntries")]
     utilisation = page[22][64:].strip()  # the summary page's "BBS Utilization"
-    check(">" + utilisation + "<" in text, "the DOM shows the utilisation " + utilisation)
-    check("1 lines of STATGRAF.DAT did not read" in text, "the unreadable graph line counted")
-    for point in figures["history"]:
-        check(point["date"] in text, "history point " + point["date"])
-    outside = re.findall(r"(?:\b(?:src|href|action|srcset|poster|data)\s*=|url\(|@import|"
-                         r"https?:|ftp:|file:|//[A-Za-z0-9])", text)
-    check(not outside, "no reference outside the file: %s" % outside[:5])
-    check("default-src 'none'" in text, "the content security policy forbids outside loads")
-    check("<script" not in text.lower(), "no script")
+    shown.append(("the utilisation", ">" + utilisation + "<"))
+    shown.append(("the unreadable graph line", "1 line of STATGRAF.DAT did not read"))
+    shown += [("history point", point["date"]) for point in figures["history"]]
+    shown.append(("the board's name", "QUORIN DEMO BBS"))
+    text = check_page(chromium, prefix, as_root, work, "plain", os.path.join(host, "report.html"),
+                      figures, charts, shown)
+    check("Trends from the archive" not in text, "plain: no trends without an archive")
 
-    # Pictures at a phone's and a desktop's width, light and dark.
-    shots = [("phone", "390,1600", [], "light"), ("desktop", "1280,1400", [], "light"),
-             ("dark", "1280,1400", ["--force-dark-mode",
-                                    "--blink-settings=preferredColorScheme=0"], "dark")]
-    for name, size, extra, scheme in shots:
-        png = os.path.join(work, name + ".png")
-        shot = browser(chromium, prefix, as_root, work,
-                       ["--window-size=" + size, "--screenshot=" + png] + extra, url)
-        if shot.returncode != 0 or not os.path.exists(png):
-            check(False, name + " screenshot taken")
-            continue
-        width, height, colours, background = picture_facts(png)
-        check((width, height) == tuple(int(n) for n in size.split(",")),
-              "%s screenshot %dx%d" % (name, width, height))
-        check(colours >= 16, "%s screenshot drawn: %d colours" % (name, colours))
-        if scheme == "light":
-            check(background > 200, "%s background light (%d)" % (name, background))
-        else:
-            check(background < 60, "%s background dark (%d): prefers-color-scheme" %
-                  (name, background))
-
-    # Printing.
-    pdf = os.path.join(work, "report.pdf")
-    printed = browser(chromium, prefix, as_root, work,
-                      ["--no-pdf-header-footer", "--print-to-pdf=" + pdf], url)
-    data = open(pdf, "rb").read() if os.path.exists(pdf) else b""
-    pages = len(re.findall(rb"/Type\s*/Page[^s]", data))
-    check(printed.returncode == 0 and data.startswith(b"%PDF") and pages >= 1,
-          "printed to PDF: %d bytes, %d pages" % (len(data), pages))
+    # Three months of nightly runs with an archive: the trends.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import nightly_archive
+    archived = os.path.join(work, "archived")
+    calls = nightly_archive.build(os.path.dirname(os.path.dirname(os.path.abspath(sample_host))),
+                                  os.path.join(stage, "bin"), archived)
+    run = run_keldrova(stage, archived, ["--archive", nightly_archive.ARCHIVE, "--html",
+                                         "report.html", "--json", "report.json", "report.txt"],
+                       "1993-12-01 03:30:00")
+    check(run.returncode == 0, "keldrova --archive --html --json: exit code 0")
+    if run.returncode != 0:
+        print(run.stderr.decode(errors="replace"))
+        return 1
+    with open(os.path.join(archived, "report.json"), encoding="utf-8") as f:
+        figures = json.load(f)
+    trends = figures["trends"]
+    check(trends["archiveCalls"] == calls, "the archive holds the %d calls of the three months: %d"
+          % (calls, trends["archiveCalls"]))
+    check([m["month"] for m in trends["months"]] == ["1993-09", "1993-10", "1993-11"],
+          "three months of trends")
+    check(sum(m["calls"] for m in trends["months"]) == calls, "the months add up to every call")
+    check(len(trends["days"]) == 90 and trends["days"][-1]["date"] == "1993-11-30",
+          "90 days up to the last night")
+    tallies = figures["tallies"]
+    charts = 3 + (tallies["bulletinTotal"] > 0) + (len(tallies["doorOpens"]) > 0) + 6
+    shown = [("calls of " + m["month"], "<td class=\"n\">{:,}</td>".format(m["calls"]))
+             for m in trends["months"]]
+    shown += [("downloads of " + m["month"], "<td class=\"n\">{:,}</td>".format(m["downloads"]))
+              for m in trends["months"]]
+    day = trends["days"][-1]
+    shown.append(("the last day's calls", "<title>%s: %d</title>" % (day["date"], day["calls"])))
+    shown.append(("the speed mix", "1993-11: 2400 BPS"))
+    shown.append(("the archive", "The archive KELDROVA.DB holds {:,} calls".format(calls)))
+    check_page(chromium, prefix, as_root, work, "archive", os.path.join(archived, "report.html"),
+               figures, charts, shown)
 
     print("browser checks: %d passed, %d failed" % (len(passes), len(failures)))
     return 1 if failures else 0

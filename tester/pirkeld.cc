@@ -3,31 +3,33 @@
 // the log with LIST.COM.
 #include "console.h"
 #include "frame.h"
+#include "host_names.h"
 #include "listing.h"
 #include "offer.h"
 #include "pirkeld_usage.h"
 #include "scan.h"
 #include "settings.h"
+#include "system.h"
 
 namespace {
 
-constexpr const char* kProgramName = "PIRKELD";
+constexpr const char* kProgramName = quorin::kTesterName;
 
 bool HandleSetting(int lineNumber, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<quorin::TesterSettings*>(context);
   quorin::HandleCommonSettingsLine(lineNumber, line, settings.common, kProgramName);
   switch (lineNumber) {
-    case 47:
+    case quorin::kCursorEndLine:
       quorin::SaveCursorShape();
       quorin::ShowCursor(false, 0, 0);
       return false;
-    case 81:
+    case quorin::kCompressionTypeLine:
       settings.archiveKind = quorin::ArchiveKind(line);
       return false;
-    case 111:
+    case quorin::kSwapDirectoryLine:
       settings.swapLocation = quorin::SettingsText(line, 79);
       return false;
-    case 145:
+    case quorin::kListingNameLine:
       settings.listingName = quorin::ListingName(line, 8);
       return true;
     default:
@@ -35,18 +37,39 @@ bool HandleSetting(int lineNumber, const quorin::Text& line, void* context) {
   }
 }
 
+// The error log is begun under its temporary name, renamed over the old
+// log and deleted again: neither name may be the listing or the settings
+// file (a link to one), which the run would replace or cut.
+void RefuseTakenNames(const quorin::TesterSettings& settings) {
+  const quorin::Text log = quorin::ErrorLogName(settings.listingName);
+  const std::string temporary = quorin::ReplacementName(log);
+  const quorin::RunFile files[] = {{quorin::kSettingsFileName, quorin::kSettingsFileName, 0},
+                                   {settings.listingName, "the listing " + settings.listingName, 0},
+                                   {log, log, 1},
+                                   {temporary, temporary, 1}};
+  quorin::RefuseNameClashes(files);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   quorin::FrameStart({kProgramName, quorin::kPirkeldUsage}, argc, argv);
+  for (int i = 1; i <= platform::ParamCount(); ++i) {
+    quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
+                              " is ignored: PIRKELD takes no arguments");
+  }
   quorin::TesterSettings settings;
   settings.listingName = quorin::ListingName("", 8);
   quorin::ReadSettingsFile(kProgramName, HandleSetting, &settings);
+  RefuseTakenNames(settings);
   quorin::RequireFile(settings.listingName, kProgramName);
+  // Opened and checked before the error log is begun; the scan opens it
+  // again.
+  quorin::InputFile header = quorin::OpenListing(settings.listingName);
 
   quorin::ErrorLog log;
   quorin::CreateErrorLog(log, quorin::ErrorLogName(settings.listingName));
-  int headerLines = quorin::LookAtHeader(settings.listingName, log);
+  int headerLines = quorin::LookAtHeader(header, settings.listingName, log);
   quorin::ScanResult scan = quorin::ScanListing(settings, headerLines, log);
   quorin::CloseErrorLog(log);
 

@@ -256,7 +256,8 @@ TEST(PirkeldFaults, FileVanishesBeforeItsOpen) {
     if (std::string(row.file) != "DIR") {
       EXPECT_EQ(ReadFile(scratch / "DIR"), listing);
     }
-    // The new log, begun with a block of the header look, goes with the stop.
+    // The new log, begun before the scan's open with a block of the header
+    // look, goes with the stop; before the first open none is begun.
     ExpectOldLogKept(scratch.path, true);
 
     // With the file back a second run leaves the complete log.

@@ -47,9 +47,13 @@ void CloseErrorLog(ErrorLog& log) {
   SetStopCleanup(nullptr, nullptr);
 }
 
-int LookAtHeader(std::string_view listingName, ErrorLog& log) {
+InputFile OpenListing(std::string_view listingName) {
+  return OpenFoundInput(listingName, kTesterName);
+}
+
+int LookAtHeader(InputFile listing, std::string_view listingName, ErrorLog& log) {
   TextReader reader;
-  OpenTextReaderOrStop(reader, listingName, kTesterBufferSize);
+  OpenTextReaderOn(reader, listing.fd, listingName, kTesterBufferSize);
   std::string line;
   // A listing that ends early reads as empty lines here.
   if (!ReadTextLine(reader, line)) line.clear();
@@ -69,9 +73,10 @@ int LookAtHeader(std::string_view listingName, ErrorLog& log) {
 
 ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog& log) {
   const CommonSettings& colours = settings.common;
-  uint64_t listingSize = FileSizeOf(settings.listingName);
+  InputFile listing = OpenListing(settings.listingName);
+  uint64_t listingSize = listing.size;
   TextReader reader;
-  OpenTextReaderOrStop(reader, settings.listingName, kTesterBufferSize);
+  OpenTextReaderOn(reader, listing.fd, settings.listingName, kTesterBufferSize);
   Text archiveKey = ArchiveEntryKey(settings.listingName, settings.archiveKind);
 
   ListingScanState state;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "input_file.h"
 #include "settings.h"
 #include "text.h"
 #include "textfile.h"
@@ -20,6 +21,8 @@ struct TesterSettings {
   Text swapLocation;  // line 111
   Text listingName;   // line 145
 };
+
+constexpr const char* kTesterName = "PIRKELD";
 
 // Every text file of the tester goes through a buffer of this size.
 constexpr size_t kTesterBufferSize = 61441;
@@ -44,18 +47,24 @@ void WriteWarningBlock(ErrorLog& log);
 void WriteWarningBlocks(ErrorLog& log, std::string_view blocks, uint32_t count);
 void CloseErrorLog(ErrorLog& log);
 
-// Reads lines 1 to 3: a warning for a wrong header or ruler line; gives the
-// number of header lines the scan skips (3 when line 3 is the date line).
-int LookAtHeader(std::string_view listingName, ErrorLog& log);
+// The listing, found by RequireFile, opened as a regular file (the I/O
+// report, or the stop for a FIFO or a device, otherwise).
+InputFile OpenListing(std::string_view listingName);
+
+// Reads lines 1 to 3 of the listing opened (and closes it): a warning for a
+// wrong header or ruler line; gives the number of header lines the scan
+// skips (3 when line 3 is the date line).
+int LookAtHeader(InputFile listing, std::string_view listingName, ErrorLog& log);
 
 struct ScanResult {
   uint32_t linesRead = 0;
   bool archiveEntryMissing = true;
 };
 
-// Reads the listing from its start: skips the header lines, checks every
-// other line until the end or until a key is waiting (the key stays unread),
-// with the progress bar on row 7; then the missing-archive warning.
+// Opens the listing again and reads it from its start, as far as it reaches
+// (its size when opened is the bar's whole): skips the header lines, checks
+// every other line until the end or until a key is waiting (the key stays
+// unread), with the progress bar on row 7; then the missing-archive warning.
 ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog& log);
 
 }  // namespace quorin

@@ -2,7 +2,8 @@
 // given with the user's pager ($PAGER, else less), the host's code page 437
 // text converted to UTF-8 with plain line ends, and ends with the pager's
 // exit code. Without a terminal on standard output it writes the converted
-// text there instead.
+// text there instead. Told to end (SIGTERM, SIGHUP, or SIGINT sent by a
+// process), it ends its pager first.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -87,6 +88,44 @@ int WaitFor(pid_t child) {
   return 1;
 }
 
+volatile sig_atomic_t pagerPid = 0;
+volatile sig_atomic_t endSignal = 0;
+
+// Told to end while the pager shows the file: the pager ends too, then the
+// viewer. Ctrl-C and Ctrl-\ typed on the terminal reach the pager by
+// themselves, and a pager only breaks off its work on them; the same
+// signals sent by a process (the program that started the viewer) ask for
+// the end, which a pager takes as SIGTERM.
+void OnEndSignal(int signalNumber, siginfo_t* info, void*) {
+  bool breakKey = signalNumber == SIGINT || signalNumber == SIGQUIT;
+  if (breakKey && info != nullptr && info->si_code == SI_KERNEL) return;
+  endSignal = signalNumber;
+  if (pagerPid > 0) kill(pagerPid, breakKey ? SIGTERM : signalNumber);
+}
+
+void PassEndSignalsToPager(pid_t pager) {
+  pagerPid = pager;
+  struct sigaction action {};
+  action.sa_sigaction = OnEndSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    sigaction(signalNumber, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Ends as the signal that ended the pager asked.
+void EndBySignal(int signalNumber) {
+  signal(signalNumber, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signalNumber);
+}
+
 int ShowWithPager(int input, const char* name) {
   std::vector<std::string> words = PagerCommand();
   std::vector<char*> argv;
@@ -98,9 +137,15 @@ int ShowWithPager(int input, const char* name) {
   // The start failure comes back through a pipe that exec closes.
   int statusFds[2];
   if (pipe2(statusFds, O_CLOEXEC) != 0) return Fail("pipe", errno);
+  // An end signal in this moment waits until the pager is known.
+  sigset_t ends, previous;
+  sigemptyset(&ends);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&ends, signalNumber);
+  sigprocmask(SIG_BLOCK, &ends, &previous);
   pid_t child = fork();
   if (child < 0) return Fail("fork", errno);
   if (child == 0) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
     dup2(pipeFds[0], STDIN_FILENO);
     execvp(argv[0], argv.data());
     int error = errno;
@@ -108,6 +153,8 @@ int ShowWithPager(int input, const char* name) {
     (void)ignored;
     _exit(127);
   }
+  PassEndSignalsToPager(child);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(pipeFds[0]);
   close(statusFds[1]);
   int startError = 0;
@@ -121,12 +168,10 @@ int ShowWithPager(int input, const char* name) {
     WaitFor(child);
     return Fail("starting " + words[0], startError);
   }
-  // The pager takes the keyboard's Ctrl-C; the viewer waits for it.
-  signal(SIGINT, SIG_IGN);
-  signal(SIGQUIT, SIG_IGN);
   int copied = Copy(input, pipeFds[1], name, true);
   close(pipeFds[1]);
   int pagerCode = WaitFor(child);
+  if (endSignal != 0) EndBySignal(endSignal);
   return copied != 0 ? copied : pagerCode;
 }
 

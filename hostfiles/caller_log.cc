@@ -1,0 +1,311 @@
+#include "caller_log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+
+namespace quorin {
+
+Text NodeLogName(int node) {
+  Text name = kCallerLogName;
+  if (node > 0) {
+    name += '.';
+    name += std::to_string(node);
+  }
+  return name;
+}
+
+Text NodeBackupName(std::string_view prefix, int node) {
+  Text name(prefix);
+  name += kCallerLogName;
+  if (node == 0) {
+    name += ".BAK";
+  } else {
+    name += ".B";
+    name += std::to_string(node);
+  }
+  return name;
+}
+
+namespace {
+
+// Columns from..to (1-based, inclusive) of the line, as far as it reaches.
+std::string_view Columns(std::string_view line, int from, int to) {
+  if (from < 1) from = 1;
+  if (to < from || static_cast<size_t>(from) > line.size()) return {};
+  size_t start = static_cast<size_t>(from - 1);
+  return line.substr(start, static_cast<size_t>(to - from + 1));
+}
+
+// The first occurrence of the pattern (npos when none), found through its
+// character at the anchor: the patterns begin with blanks, and a search led
+// by the first character would stop at every word of a line. The patterns
+// are literals, so the comparison has a fixed length and is done inline.
+template <size_t N>
+size_t Find(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
+  constexpr size_t size = N - 1;
+  if (size > line.size()) return std::string_view::npos;
+  const char* data = line.data();
+  const char* end = data + line.size() - (size - 1 - anchor);
+  const char* at = data + anchor;
+  while (at < end) {
+    at = static_cast<const char*>(std::memchr(at, pattern[anchor], static_cast<size_t>(end - at)));
+    if (at == nullptr) break;
+    const char* start = at - anchor;
+    if (std::memcmp(start, pattern, size) == 0) return static_cast<size_t>(start - data);
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
+template <size_t N>
+bool Contains(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
+  return Find(line, pattern, anchor) != std::string_view::npos;
+}
+
+// The character classes of the library, looked up in a table: the fields of
+// every logoff and door line are sifted by class.
+struct ClassTable {
+  uint8_t classes[256];
+  ClassTable() {
+    for (int c = 0; c < 256; ++c)
+      classes[c] = static_cast<uint8_t>(CharClass(static_cast<uint8_t>(c)));
+  }
+};
+const ClassTable kClassTable;
+
+// The characters of a short field that are of none of the classes, kept in
+// place of a new text.
+struct SiftedField {
+  char kept[8];
+  size_t length = 0;
+  std::string_view text() const { return std::string_view(kept, length); }
+};
+SiftedField WithoutClasses(std::string_view field, int classMask) {
+  SiftedField sifted;
+  for (char c : field.substr(0, sizeof sifted.kept)) {
+    if (!(kClassTable.classes[static_cast<uint8_t>(c)] & classMask))
+      sifted.kept[sifted.length++] = c;
+  }
+  return sifted;
+}
+
+// The field without its trailing blanks, as TrimTrailing gives it.
+std::string_view WithoutTrailingBlanks(std::string_view field) {
+  size_t last = field.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : field.substr(0, last + 1);
+}
+
+bool IsDigit(char c) {
+  return static_cast<unsigned char>(c - '0') <= 9;
+}
+
+// The protocol index of every letter, built once.
+struct ProtocolTable {
+  int8_t index[256];
+  constexpr ProtocolTable() : index() {
+    for (auto& entry : index) entry = -1;
+    for (int i = 0; i < kProtocolCount; ++i)
+      index[static_cast<uint8_t>(kProtocolLetters[i])] = static_cast<int8_t>(i);
+  }
+};
+constexpr ProtocolTable kProtocolTable;
+
+constexpr char kStampMark[] = " @ ";
+constexpr std::string_view kMidnight = "00:00:00";
+
+// The length characters from index start, as far as the line has them, as
+// Columns gives them; the fields after a stamp mark.
+std::string_view FieldFrom(std::string_view line, size_t start, size_t length) {
+  if (start >= line.size()) return {};
+  return std::string_view(line.data() + start, std::min(length, line.size() - start));
+}
+
+// Up to 15 digits a decimal number is its digits over a power of ten, both
+// exact in a double.
+constexpr int kExactDigits = 15;
+constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+}  // namespace
+
+WholeNumber ReadWholeNumber(std::string_view text) {
+  // Leading blanks and plain digits, the usual field, read directly; up to
+  // nine digits always fit.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end && *at == ' ') ++at;
+  if (at < end && end - at <= 9) {
+    int32_t digits = 0;
+    for (; at < end && IsDigit(*at); ++at) digits = digits * 10 + (*at - '0');
+    if (at == end) return {digits, true};
+  }
+  int64_t value = 0;
+  if (!ParseWholeNumber(text, value) || value < INT32_MIN || value > INT32_MAX) return {0, false};
+  return {static_cast<int32_t>(value), true};
+}
+
+RealNumber ReadRealNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::string_view number = text.substr(i);
+  // One pass checks the form and gathers the first digits; when they are
+  // all, the division rounds as the full conversion does.
+  int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (char c : number) {
+    if (c >= '0' && c <= '9') {
+      if (digits < kExactDigits) mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return {0, false};
+    }
+  }
+  if (digits == 0) return {0, false};
+  if (digits <= kExactDigits) {
+    double result = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    return {negative ? -result : result, true};
+  }
+  double value = 0;
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  if (error != std::errc() || end != number.data() + number.size()) return {0, false};
+  return {negative ? -value : value, true};
+}
+
+bool HasAnsiMarker(std::string_view line) {
+  return Contains(line, " ANSI ", 4);
+}
+
+int LogonStampColumn(std::string_view line) {
+  size_t found = Find(line, kStampMark, 1);
+  return found == std::string_view::npos ? 0 : static_cast<int>(found + 1);
+}
+
+std::optional<LogonFields> ParseLogonLine(std::string_view line) {
+  size_t found = Find(line, kStampMark, 1);
+  if (found == std::string_view::npos) return std::nullopt;
+  LogonFields fields;
+  // The 8 columns before the mark, as far as the line has them.
+  size_t dateLength = found < 8 ? found : 8;
+  if (dateLength > 0)
+    fields.logonDate = std::string_view(line.data() + found - dateLength, dateLength);
+  fields.logonTime = FieldFrom(line, found + 3, 8);
+  if (fields.logonTime == "24:00:00") fields.logonTime = kMidnight;
+  // The speed field up to its first comma. The classes compare the 16-bit
+  // pattern of the speed; the number rule skips the leading blanks. Blanks
+  // and digits up to the comma or the field's end, the usual field, are read
+  // in one pass; anything else goes to the full rule.
+  std::string_view speedField = FieldFrom(line, found + 12, 6);
+  const char* at = speedField.data();
+  const char* end = at + speedField.size();
+  while (at < end && *at == ' ') ++at;
+  const char* digitsStart = at;
+  int32_t digits = 0;
+  for (; at < end && IsDigit(*at); ++at) digits = digits * 10 + (*at - '0');
+  if (at == digitsStart || (at < end && *at != ',')) {
+    digits = ReadWholeNumber(speedField.substr(0, speedField.find(','))).value;
+  }
+  fields.speed = static_cast<int16_t>(digits);
+  fields.ansi = HasAnsiMarker(line);
+  return fields;
+}
+
+std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
+  size_t found = Find(line, kStampMark, 1);
+  if (found == std::string_view::npos) return std::nullopt;
+  return FieldFrom(line, found + 3, 8);
+}
+
+std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
+  // Anchored at the "i": the colons of a logoff time come before the mark.
+  size_t found = Find(line, "ging:", 1);
+  if (found == std::string_view::npos) return std::nullopt;
+  // The 8 characters after it without blanks and letters, read as
+  // ReadRealNumber reads them, in the same pass: a sign only first, digits
+  // with at most one point.
+  // Digits, blanks and the point, the usual characters, are tested first.
+  int64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, negative = false, first = true;
+  const char* at = line.data() + found + 5;
+  const char* end = at + std::min<size_t>(8, line.size() - (found + 5));
+  for (; at < end; ++at) {
+    char c = *at;
+    if (IsDigit(c)) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      decimals += point;
+    } else if (c == ' ') {
+      continue;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (kClassTable.classes[static_cast<uint8_t>(c)] & kClassLetter) {
+      continue;
+    } else if (first && (c == '+' || c == '-')) {
+      negative = c == '-';
+    } else {
+      return std::nullopt;
+    }
+    first = false;
+  }
+  if (digits == 0 || negative || mantissa == 0) return std::nullopt;
+  // Eight characters hold at most seven decimals, so the units are whole.
+  for (; decimals < kMessagingDecimals; ++decimals) mantissa *= 10;
+  return mantissa;
+}
+
+std::optional<std::string_view> ReadDownloadFileName(std::string_view line) {
+  constexpr size_t kNameStart = 5;  // column 6
+  if (line.size() <= kNameStart) return std::nullopt;
+  size_t blank = line.find(' ', kNameStart);
+  if (blank == std::string_view::npos) return std::nullopt;
+  return line.substr(kNameStart, blank - kNameStart).substr(0, kMaxFileName);
+}
+
+std::optional<char> ReadProtocolLetter(std::string_view line) {
+  size_t found = Find(line, "g ");
+  if (found == std::string_view::npos || found + 2 >= line.size()) return std::nullopt;
+  return line[found + 2];
+}
+
+int ProtocolIndex(char letter) {
+  return kProtocolTable.index[static_cast<uint8_t>(letter)];
+}
+
+std::optional<int32_t> ReadMessageCount(std::string_view line) {
+  if (!Contains(line, "QMU")) return 1;
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return ReadWholeNumber(line.substr(colon + 1)).value;
+}
+
+std::optional<int> ReadDoorNumber(std::string_view line) {
+  SiftedField field =
+      WithoutClasses(Columns(line, 21, 23), kClassSpace | kClassPunctuation | kClassLetter);
+  WholeNumber door = ReadWholeNumber(field.text());
+  if (!door.ok || door.value < 1 || door.value > 255) return std::nullopt;
+  return door.value;
+}
+
+std::optional<int> ReadBulletinNumber(std::string_view line) {
+  RealNumber number = ReadRealNumber(WithoutTrailingBlanks(Columns(line, 17, 18)));
+  if (!number.ok || !(number.value >= 1 && number.value < 100)) return std::nullopt;
+  return static_cast<int>(number.value);
+}
+
+WholeNumber ReadRejectedSpeed(std::string_view line) {
+  return ReadWholeNumber(WithoutTrailingBlanks(Columns(line, 6, 9)));
+}
+
+}  // namespace quorin
