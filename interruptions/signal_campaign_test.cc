@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -165,7 +167,8 @@ Campaign TolvenaCampaign() {
 
 Campaign MossgardCampaign() {
   Campaign c{Mossgard(),
-             {"copy:CALLERS.BAK:1", "write:CALLERS.$$$:1", "rename:CALLERS:1", "copy:CALLERS.B1:1",
+             {"copy:CALLERS.BAK.$$$:1", "rename:CALLERS.BAK:1", "write:CALLERS.$$$:1",
+              "rename:CALLERS:1", "copy:CALLERS.B1.$$$:1", "rename:CALLERS.B1:1",
               "write:CALLERS.1.$$$:1", "rename:CALLERS.1:1"},
              {"CALLERS", "CALLERS.1"},
              nullptr,
@@ -301,6 +304,17 @@ struct Trial {
   }
 };
 
+// The parent of a process, from /proc; -1 when it cannot be read.
+pid_t ParentOf(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  char state = 0;
+  int parent = -1;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
+  return parent;
+}
+
 // Waits until pid has ended (its status kept) or the limit passed.
 bool WaitForEnd(pid_t pid, int& status) {
   auto end = std::chrono::steady_clock::now() + kEndLimit;
@@ -312,21 +326,26 @@ bool WaitForEnd(pid_t pid, int& status) {
   }
 }
 
-// Waits until every process of the group has ended: the outside programs
-// of a run killed alone go on to their end. This process adopts them (a
-// subreaper), so it reaps them too.
-bool WaitForGroup(pid_t group) {
+// Waits until every process the run started has ended: the outside
+// programs of a run that was killed go on to their end, and without a
+// terminal they lead process groups of their own. This process adopts them
+// (a subreaper) and has no other children meanwhile, so it waits for all
+// its children; one left at the limit is killed.
+bool WaitForOrphans() {
   auto end = std::chrono::steady_clock::now() + kEndLimit;
-  while (kill(-group, 0) == 0) {
-    while (waitpid(-group, nullptr, WNOHANG) > 0) {
-    }
+  for (;;) {
+    pid_t got = waitpid(-1, nullptr, WNOHANG);
+    if (got < 0 && errno == ECHILD) return true;
+    if (got > 0) continue;
     if (std::chrono::steady_clock::now() > end) {
-      kill(-group, SIGKILL);
+      for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+        if (pid > 0 && getpgid(pid) >= 0 && ParentOf(pid) == getpid()) kill(pid, SIGKILL);
+      }
       return false;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  return true;
 }
 
 void RunTrial(const Campaign& campaign, const Results& results, const std::string& base,
@@ -363,7 +382,7 @@ void RunTrial(const Campaign& campaign, const Results& results, const std::strin
   quorin_test::WriteFile(holdDir / "go", "");
   if (!ended) ended = WaitForEnd(pid, status);
   EXPECT_TRUE(ended) << "the run did not end";
-  EXPECT_TRUE(WaitForGroup(pid)) << "its outside programs did not end";
+  EXPECT_TRUE(WaitForOrphans()) << "its outside programs did not end";
   std::vector<std::string> seen = watcher.Finish();
   EXPECT_EQ(seen, std::vector<std::string>{}) << ReadFile(scratch / "output");
 

@@ -90,7 +90,7 @@ void SecondRunStops(const Case& c) {
 }
 
 TEST(TwoRuns, MossgardHeldWhileCopyingALog) {
-  SecondRunStops({Mossgard(), "MOSSGARD", "copy", "CALLERS.BAK"});
+  SecondRunStops({Mossgard(), "MOSSGARD", "copy", "CALLERS.BAK.$$$"});
 }
 
 TEST(TwoRuns, TolvenaHeldWhileTakingTheUploads) {

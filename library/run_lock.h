@@ -18,7 +18,9 @@ std::string RunLockName(std::string_view program);
 
 // Requires KARDUN.CFG in the current directory (RequireFile), then takes the
 // program's lock there, waiting up to kRunLockWaitMs for another run that
-// holds it. One that still holds it then stops this run before it has
+// holds it. A program takes it once its settings and the inputs it checks
+// first have passed and before it changes anything, so a run refused for
+// them leaves the directory untouched. One that still holds it then stops this run before it has
 // changed anything: "<PROGRAM> is already running in this directory!",
 // "Wait until it has ended and try it again.", exit code 75. The lock is
 // kept to the end of the process, and the outside programs it starts keep

@@ -110,11 +110,12 @@ void StartUp(Run& run) {
   run.startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
-  TakeRunLock(kProgramName);
+  quorin::RequireFile(quorin::kSettingsFileName, kProgramName);
   run.stamping = DateStampingOn();
   run.mergeDate = quorin::MergeDate(quorin::TodayString());
   run.journal = JournalName(kProgramName);
   quorin::ReadSettingsFile(kProgramName, HandleSettingsLine, &run.settings);
+  TakeRunLock(kProgramName);
   platform::ConsoleSetWindow(2, platform::kScreenRows);
 }
 

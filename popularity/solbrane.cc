@@ -155,7 +155,6 @@ int main(int argc, char** argv) {
     platform::ConsoleClearWindow();
     FatalStopAt(12, {kUsageLine});
   }
-  TakeRunLock(kSolbraneName);
 
   Run run;
   run.parameter = SplitParameter(platform::ParamStr(1));
@@ -201,6 +200,7 @@ int main(int argc, char** argv) {
   RequireFile(indexPath, kSolbraneName);
   DirIndex index;
   OpenDirIndex(index, indexPath);
+  TakeRunLock(kSolbraneName);
   Outputs outputs;
   SetStopCleanup(DiscardOutputs, &outputs);
   CreateOutput(outputs.topTen, TopTenPath(run));

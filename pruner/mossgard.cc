@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
-  quorin::TakeRunLock("MOSSGARD");
 
   MossgardSettings settings;
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);
+  quorin::TakeRunLock("MOSSGARD");
 
   const int parameters = platform::ParamCount();
   const quorin::WindowLimit window = parameters > 0

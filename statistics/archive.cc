@@ -72,12 +72,12 @@ CREATE TABLE segments (          -- bookkeeping: groups of calls archived as the
 );
 )";
 
-std::string Quoted(std::string_view name) {
+std::string QuotedName(std::string_view name) {
   return "\"" + platform::ArgumentToCp437(name) + "\"";
 }
 
 [[noreturn]] void Refuse(const Archive& archive, std::string_view why) {
-  FatalStop({"", "I can't use archive " + Quoted(archive.name) + "!  " + std::string(why)});
+  FatalStop({"", "I can't use archive " + QuotedName(archive.name) + "!  " + std::string(why)});
 }
 
 constexpr int kRetryMilliseconds = 50;
@@ -159,7 +159,7 @@ void ArchiveErrorStop(Archive& archive, std::string_view doing) {
   }
   std::string message = "Error ";
   message += doing;
-  message += " archive " + Quoted(archive.name) + ": ";
+  message += " archive " + QuotedName(archive.name) + ": ";
   message += archive.db != nullptr ? sqlite3_errmsg(archive.db) : "out of memory";
   FatalStop({"", message});
 }

@@ -170,11 +170,12 @@ Text OutputFileName(std::string_view argument) {
 void StartRun(KeldrovaRun& run) {
   SaveCursorShape();
   ShowCursor(false, 0, 0);
-  TakeRunLock(kProgramName);
+  RequireFile(kSettingsFileName, kProgramName);
   ReadSettingsFile(kProgramName, TakeLogDirectory, &run);
   RefuseTakenNames(run);
   RefuseOwnNameClashes(run);
   CheckInputs(run);
+  TakeRunLock(kProgramName);
   OpenRunArchive(run);
   run.logDirectory.clear();
   OpenWebFiles(run.web);
