@@ -47,7 +47,6 @@ using quorin_test::RunResult;
 using quorin_test::ScratchDir;
 
 constexpr int kDefaultTrials = 48;
-constexpr auto kEndLimit = std::chrono::seconds(30);
 
 // What every check of a trial compares with: the host before the run,
 // after one uninterrupted run and after two, and the files an interrupted
@@ -304,50 +303,6 @@ struct Trial {
   }
 };
 
-// The parent of a process, from /proc; -1 when it cannot be read.
-pid_t ParentOf(pid_t pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
-  return parent;
-}
-
-// Waits until pid has ended (its status kept) or the limit passed.
-bool WaitForEnd(pid_t pid, int& status) {
-  auto end = std::chrono::steady_clock::now() + kEndLimit;
-  for (;;) {
-    pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
-
-// Waits until every process the run started has ended: the outside
-// programs of a run that was killed go on to their end, and without a
-// terminal they lead process groups of their own. This process adopts them
-// (a subreaper) and has no other children meanwhile, so it waits for all
-// its children; one left at the limit is killed.
-bool WaitForOrphans() {
-  auto end = std::chrono::steady_clock::now() + kEndLimit;
-  for (;;) {
-    pid_t got = waitpid(-1, nullptr, WNOHANG);
-    if (got < 0 && errno == ECHILD) return true;
-    if (got > 0) continue;
-    if (std::chrono::steady_clock::now() > end) {
-      for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
-        if (pid > 0 && getpgid(pid) >= 0 && ParentOf(pid) == getpid()) kill(pid, SIGKILL);
-      }
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-}
-
 void RunTrial(const Campaign& campaign, const Results& results, const std::string& base,
               const Trial& trial) {
   ScratchDir scratch;
@@ -414,7 +369,7 @@ int CampaignTrials() {
 
 void RunCampaign(const Campaign& campaign) {
   // Adopts the outside programs of a run killed alone, to wait for them.
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  AdoptOrphans();
   const uint64_t seed = CampaignSeed();
   std::cout << campaign.program.name << ": seed " << seed << " (QUORIN_CAMPAIGN_SEED=" << seed
             << " replays it)" << std::endl;
