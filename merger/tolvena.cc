@@ -14,10 +14,8 @@
 #include "held_file.h"
 #include "host_names.h"
 #include "input_file.h"
-#include "launcher.h"
 #include "listing.h"
 #include "merge.h"
-#include "progress.h"
 #include "run_journal.h"
 #include "run_lock.h"
 #include "settings.h"
@@ -81,10 +79,6 @@ bool DateStampingOn() {
   return on;
 }
 
-Text Count(uint64_t value) {
-  return quorin::TrimLeading(quorin::FormatCount(value, 12));
-}
-
 // The outside program's full path; a missing one stops the run as a
 // missing file does.
 Text RequireProgram(std::string_view name) {
@@ -100,10 +94,6 @@ Text RequireProgram(std::string_view name) {
 // Free bytes fewer than needed (an unreadable drive has none) stop the run.
 bool EnoughSpace(uint64_t needed) {
   return platform::FreeSpace() >= needed;
-}
-
-Text Plural(uint64_t count, std::string_view one, std::string_view many) {
-  return Text(count == 1 ? one : many);
 }
 
 void StartUp(Run& run) {
@@ -256,7 +246,7 @@ void CheckInputs(Run& run) {
   uint64_t needed = SpaceNeeded(run);
   if (!EnoughSpace(needed)) {
     quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
-                             "", "At least " + Count(needed) + " bytes are needed."});
+                             "", "At least " + CountText(needed) + " bytes are needed."});
   }
 
   // A rename's target in use cannot be deleted before it, so the rename
