@@ -17,6 +17,7 @@
 #include "cp437.h"
 #include "input_file.h"
 #include "leased_file.h"
+#include "run_journal.h"
 #include "speaker.h"
 #include "stop.h"
 #include "system.h"
@@ -432,10 +433,15 @@ void WarnAboutArgument(std::string_view warning) {
 }
 
 void ProgramEnd(int exitCode) {
+  EndRunJournal();
   RestoreCursor();
   platform::ConsoleFinish();
   WriteHeldWarnings();
   platform::PlatformExit(exitCode);
+}
+
+void NoteOnStandardError(std::string_view message) {
+  WriteStopLine(message);
 }
 
 void StopRun(std::initializer_list<std::string_view> lines, int exitCode) {

@@ -108,9 +108,13 @@ using StopCleanup = void (*)(void* context);
 void SetStopCleanup(StopCleanup cleanup, void* context);
 // Runs the cleanup, if one is set, and clears it.
 void RunStopCleanup();
-// A normal end: RestoreCursor, then the exit code (a stop signal that came
-// before an exit code 0 stops the run instead).
+// A normal end: the journal of the complete run removed (EndRunJournal),
+// RestoreCursor, then the exit code (a stop signal that came before an exit
+// code 0 stops the run instead).
 [[noreturn]] void ProgramEnd(int exitCode);
+// A note of a run that goes on: one line on standard error, prefixed with
+// the command's name as a stop's line is.
+void NoteOnStandardError(std::string_view message);
 // A fatal stop of the suite's shape: Beep, each message line on the console
 // (a line end after each), RestoreCursor, exit code. Every stop below, and
 // the one of a failed outside program, ends as StopRun does.

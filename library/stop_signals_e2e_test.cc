@@ -499,17 +499,20 @@ TEST(StopSignals, KeldrovaAndMossgardInTheirScans) {
 }
 
 TEST(StopSignals, TolvenaWhileItsSorterRunsAndInItsUpdatePass) {
-  // The sorter has written part of the listing: it goes with the stop, and
-  // the backup holds the old listing with the uploads.
+  // The sorter has written part of the sorted listing: it goes with the
+  // stop; the listing is still there, the backup holds it with the uploads,
+  // and the journal tells the next run to finish the job.
   Case sorter;
   sorter.name = "sorter";
   sorter.program = "tolvena";
   sorter.outside = "GOLMIRA2.COM";
   sorter.moment = OutsideRuns;
   sorter.check = [](const Host& host) {
-    EXPECT_FALSE(Exists(host / "DIR"));
+    EXPECT_TRUE(Exists(host / "DIR"));
+    EXPECT_FALSE(Exists(host / "DIRSORT.TMP"));
     EXPECT_TRUE(Exists(host / "DIR.BAK"));
     EXPECT_TRUE(Exists(host / "UPLOAD.BAK"));
+    EXPECT_TRUE(Exists(host / "TOLVENA.JNL"));
   };
   // The listing is sorted and archived, not refreshed.
   Case update;

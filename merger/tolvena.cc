@@ -13,39 +13,30 @@
 #include "frame.h"
 #include "host_names.h"
 #include "input_file.h"
-#include "launcher.h"
 #include "leased_file.h"
 #include "listing.h"
 #include "merge.h"
-#include "progress.h"
+#include "run_journal.h"
+#include "run_lock.h"
 #include "settings.h"
 #include "system.h"
 #include "textfile.h"
+#include "tolvena_run.h"
 #include "tolvena_usage.h"
 #include "update.h"
 
 namespace {
 
-using quorin::Text;
+using namespace quorin;
 
-constexpr const char* kProgramName = quorin::kMergerName;
-constexpr const char* kSorterName = "GOLMIRA2.COM";
-constexpr const char* kUploadBackupName = "UPLOAD.BAK";
-constexpr const char* kNewListingName = "DIRTEMP.TMP";
+constexpr const char* kProgramName = kMergerName;
 constexpr uint64_t kSpareBytes = 2048;
 // Files take space in whole blocks of the usual Linux file systems.
 constexpr uint64_t kBlockBytes = 4096;
 constexpr size_t kMaxArguments = 80;
-// How long a node that opened UPLOAD.DIR or the listing just as the run took
-// it may take to finish its writing.
-constexpr int kWriterWaitMs = 10000;
 
-struct Settings {
-  quorin::CommonSettings common;
-  Text kind;            // "ZIP" or "LZH" from line 81
-  Text swapLocation;    // line 111
-  Text listingSetting;  // line 145
-};
+using Settings = MergerSettings;
+using Run = MergerRun;
 
 [[noreturn]] void BadCompressionStop() {
   quorin::FatalStopAt(10, {"Line 81 of KARDUN.CFG is improperly configured for compression type!",
@@ -88,10 +79,6 @@ bool DateStampingOn() {
   return on;
 }
 
-Text Count(uint64_t value) {
-  return quorin::TrimLeading(quorin::FormatCount(value, 12));
-}
-
 // The outside program's full path; a missing one stops the run as a
 // missing file does.
 Text RequireProgram(std::string_view name) {
@@ -104,42 +91,10 @@ Text RequireProgram(std::string_view name) {
   return platform::FullPath(found);
 }
 
-// The report names both files: either may be the one in the way.
-[[noreturn]] void RenameStop(std::string_view from, std::string_view to, int error) {
-  quorin::IoErrorStop("renaming", Text(from) + " to " + Text(to), error);
-}
-
-void RenameOrStop(std::string_view from, std::string_view to) {
-  int error = platform::RenameFile(from, to);
-  if (error != 0) RenameStop(from, to, error);
-}
-
 // Free bytes fewer than needed (an unreadable drive has none) stop the run.
 bool EnoughSpace(uint64_t needed) {
   return platform::FreeSpace() >= needed;
 }
-
-Text Plural(uint64_t count, std::string_view one, std::string_view many) {
-  return Text(count == 1 ? one : many);
-}
-
-// What one run knows, step by step.
-struct Run {
-  double startTime = 0;
-  bool stamping = true;
-  Text mergeDate;
-  Settings settings;
-  Text sorter, compressor;  // full paths
-  Text listing, backup, archive, compressArguments;
-  platform::FileIdentity identity{};
-  uint64_t uploadSize = 0, listingSize = 0;  // as the check opened them
-  uint64_t entries = 0, sortedSize = 0, archiveSize = 0;
-  quorin::UpdateKeys keys;
-  bool archivePassed = false;
-  // UPLOAD.DIR and the listing from the check before anything changes until
-  // the run has taken what the nodes wrote into them.
-  platform::LeasedFile uploads, heldListing;
-};
 
 void StartUp(Run& run) {
   run.startTime = quorin::TimeOfDay();
@@ -148,7 +103,9 @@ void StartUp(Run& run) {
   quorin::RequireFile(quorin::kSettingsFileName, kProgramName);
   run.stamping = DateStampingOn();
   run.mergeDate = quorin::MergeDate(quorin::TodayString());
+  run.journal = JournalName(kProgramName);
   quorin::ReadSettingsFile(kProgramName, HandleSettingsLine, &run.settings);
+  TakeRunLock(kProgramName);
   platform::ConsoleSetWindow(2, platform::kScreenRows);
 }
 
@@ -171,12 +128,17 @@ RunNames NamesOfTheRun(const Run& run) {
   add(run.sorter, kReadOnly);
   add(run.compressor, kReadOnly);
   int group = kReadOnly;
+  const std::string lock = RunLockName(kProgramName);
   for (std::string_view name :
-       {std::string_view(quorin::kUploadListingName), std::string_view(kUploadBackupName),
-        std::string_view(kNewListingName)})
+       {std::string_view(kUploadListingName), std::string_view(kUploadBackupName),
+        std::string_view(kNewListingName), std::string_view(kSortedListingName),
+        std::string_view(run.journal), std::string_view(lock)})
     add(name, ++group);
   names.firstOfListing = names.files.size();
-  for (const Text& name : {run.listing, run.backup, run.archive}) add(name, ++group);
+  add(run.listing, ++group);
+  add(run.backup, ++group);
+  add(run.backupTemporary, group);  // the backup until it is complete
+  add(run.archive, ++group);
   return names;
 }
 
@@ -232,22 +194,24 @@ uint64_t WholeBlocks(uint64_t bytes) {
 }
 
 // The most room the run takes at one time, counted in whole blocks: at the
-// end of the update pass the backup holds the old listing and the merged
-// entries, and the sorted listing, the archive (at most as big as what it
-// holds) and DIRTEMP.TMP stand beside it, each about as big as that. The
-// merged entries are counted as the merge will write them, from the
-// uploads as they are now. What leftovers of an earlier run free when they
-// are deleted is not counted: a node may still hold them open.
+// end of the update pass the new backup (the old listing and the merged
+// entries), the sorted listing, the archive (at most as big as what it
+// holds) and DIRTEMP.TMP stand side by side, each about as big as the old
+// listing with the merged entries, and the journal with the one it
+// replaces. The merged entries are counted as the merge will write them,
+// from the uploads as they are now. What the old listing and the leftovers
+// of an earlier run free when they are replaced is not counted: a node may
+// still hold them open.
 uint64_t SpaceNeeded(const Run& run) {
   const std::vector<Text> uploads =
-      quorin::ReadUploadLines(run.uploads.fd, quorin::kUploadListingName, run.uploadSize);
-  uint64_t merged = quorin::MergedBytes(uploads, run.stamping, run.mergeDate);
+      ReadUploadLines(run.heldUploads.fd, kUploadListingName, run.uploadSize);
+  uint64_t merged = MergedBytes(uploads, run.stamping, run.mergeDate);
   uint64_t listing = run.listingSize + merged;
-  return WholeBlocks(merged) + 3 * WholeBlocks(listing) + kSpareBytes;
+  return 4 * WholeBlocks(listing) + 2 * kBlockBytes + kSpareBytes;
 }
 
-// Everything that can stop the run before a file is changed.
-void CheckBeforeChanges(Run& run) {
+// The outside programs and every name of the run, before anything changes.
+void PrepareNames(Run& run) {
   const Settings& settings = run.settings;
   run.sorter = RequireProgram(kSorterName);
   Text compressorName = settings.kind == "ZIP"   ? "PKZIP.EXE"
@@ -261,16 +225,18 @@ void CheckBeforeChanges(Run& run) {
   run.compressArguments = quorin::Cut(
       (settings.kind == "LZH" ? "a " : "") + run.listing + " " + run.listing, kMaxArguments);
   run.keys = quorin::MakeUpdateKeys(run.listing, settings.kind);
-
+  run.backupTemporary = ReplacementName(run.backup);
   StopOnNameClash(run);
+}
 
+// Everything else that can stop the run before a file is changed.
+void CheckInputs(Run& run) {
   // The inputs are opened, checked and held before anything changes: the
   // uploads first, then the listing, so a missing listing changes nothing.
   // A node that is writing one now keeps it from being taken: the run stops
   // as the rename that would meet it fails on the host's own platform.
   // Where the check has no answer the run goes on.
-  if (HoldInput(run.uploads, quorin::kUploadListingName, run.uploadSize) ==
-      platform::Writers::Some) {
+  if (HoldInput(run.heldUploads, kUploadListingName, run.uploadSize) == platform::Writers::Some) {
     RenameStop(quorin::kUploadListingName, kUploadBackupName, EBUSY);
   }
   if (HoldInput(run.heldListing, run.listing, run.listingSize) == platform::Writers::Some) {
@@ -280,7 +246,7 @@ void CheckBeforeChanges(Run& run) {
   uint64_t needed = SpaceNeeded(run);
   if (!EnoughSpace(needed)) {
     quorin::FatalStopAt(12, {"You don't have enough free space on disk to proceed with TOLVENA!",
-                             "", "At least " + Count(needed) + " bytes are needed."});
+                             "", "At least " + CountText(needed) + " bytes are needed."});
   }
 
   // A rename's target in use cannot be deleted before it, so the rename
@@ -291,155 +257,8 @@ void CheckBeforeChanges(Run& run) {
   if (platform::WritersOf(run.backup) == platform::Writers::Some) {
     RenameStop(run.listing, run.backup, EBUSY);
   }
-}
-
-// The uploads get their name back. A new upload listing that a node has
-// begun meanwhile is never replaced: the entries taken are added to it once
-// no node writes it, since the next run deletes UPLOAD.BAK before it takes
-// the new one. Should a node write it all the while, they stay in
-// UPLOAD.BAK.
-void GiveUploadsBack() {
-  if (platform::RenameFileNoReplace(kUploadBackupName, quorin::kUploadListingName) != EEXIST) {
-    return;
-  }
-  if (!platform::WaitForNoWriter(quorin::kUploadListingName, kWriterWaitMs)) return;
-  const std::vector<Text> entries = quorin::ReadUploadLines(kUploadBackupName);
-  quorin::TextWriter uploads;
-  if (!quorin::OpenTextWriter(uploads, quorin::kUploadListingName,
-                              quorin::WriteMode::AppendExisting)) {
-    return;
-  }
-  for (const Text& line : entries) quorin::WriteTextLine(uploads, line);
-  if (quorin::TryCloseTextWriter(uploads)) platform::DeleteFile(kUploadBackupName);
-}
-
-// A node that opened a file just as the run took it still writes into it
-// after the rename: the node looked the name up before the rename, and its
-// open waits for the lease. The lease is given up so it can finish, and the
-// run waits for it before it reads the file. One that writes on past the
-// wait stops the run: both files get their names back, so whatever the node
-// writes stays for the next run.
-void WaitOutWriters(Run& run, platform::LeasedFile& file, std::string_view from,
-                    std::string_view to) {
-  if (platform::WaitWhileWriterHolds(file, kWriterWaitMs)) return;
-  platform::RenameFileNoReplace(run.backup, run.listing);
-  GiveUploadsBack();
-  RenameStop(from, to, EBUSY);
-}
-
-// The upload listing, read whole once no node writes it any more: a writer
-// that comes while it is read has it read again after it is done.
-std::vector<Text> TakeUploads(Run& run) {
-  for (;;) {
-    WaitOutWriters(run, run.uploads, quorin::kUploadListingName, kUploadBackupName);
-    std::vector<Text> lines = quorin::ReadUploadLines(kUploadBackupName);
-    if (!platform::LeaseBroken(run.uploads)) {
-      platform::CloseLeasedFile(run.uploads);
-      return lines;
-    }
-  }
-}
-
-// The uploads appended to the old listing, which becomes the backup.
-void Merge(Run& run) {
-  run.identity = platform::IdentityOf(run.listing);
-  quorin::DeleteIfExists(kUploadBackupName);
-  RenameOrStop(quorin::kUploadListingName, kUploadBackupName);
-  quorin::DeleteIfExists(run.backup);
-  int error = platform::RenameFile(run.listing, run.backup);
-  if (error != 0) {
-    // Nothing is merged yet: the uploads get their name back, so the run
-    // can simply be repeated once the backup name is free.
-    GiveUploadsBack();
-    RenameStop(run.listing, run.backup, error);
-  }
-  // The listing's writers first: the merge appends to the backup, and the
-  // run's own writer would break its lease.
-  WaitOutWriters(run, run.heldListing, run.listing, run.backup);
-  platform::CloseLeasedFile(run.heldListing);
-  std::vector<Text> uploads = TakeUploads(run);
-  run.entries = quorin::MergeUploads(uploads, run.backup, run.stamping, run.mergeDate).entries;
-  platform::ConsoleClearWindow();
-  platform::ConsoleNewLine();
-  platform::ConsoleWrite(std::to_string(run.entries) + " file" +
-                         Plural(run.entries, " was", "s were") + " added.  Sorting: ");
-}
-
-// Removes what an outside program left when the run stops while it works.
-void RemoveOutput(void* path) {
-  quorin::DeleteIfExists(*static_cast<const Text*>(path));
-}
-
-// The sorter writes the listing from the backup. A sorter that fails may
-// leave a cut listing; it goes, so that a later run cannot take it for the
-// listing and back it up over the complete backup.
-void Sort(Run& run) {
-  quorin::ShowCursor(true, run.settings.common.cursorStart, run.settings.common.cursorEnd);
-  quorin::LauncherSetup(run.settings.swapLocation, 255, 20, 0);
-  quorin::SetStopCleanup(RemoveOutput, &run.listing);
-  quorin::RunProgram(run.sorter, run.backup + " " + run.listing);
-  quorin::SetStopCleanup(nullptr, nullptr);
-  if (!quorin::FileExists(run.listing)) {
-    quorin::FatalStop(
-        {"", std::string("Something went wrong during the operation of ") + kSorterName + "!",
-         "Check disk free space and available memory."});
-  }
-  platform::ApplyOwnerAndMode(run.listing, run.identity);
-  run.sortedSize = quorin::FileSizeOf(run.listing);
-}
-
-void Compress(Run& run) {
-  platform::ConsoleNewLine();
-  platform::ConsoleNewLine();
-  platform::ConsoleWrite(run.listing + " is now " + Count(run.sortedSize) +
-                         " bytes long.  Compressing:");
-  quorin::DeleteIfExists(run.archive);
-  // An archiver that fails may leave a cut archive; it goes with the stop.
-  quorin::SetStopCleanup(RemoveOutput, &run.archive);
-  quorin::RunProgram(run.compressor, run.compressArguments);
-  quorin::SetStopCleanup(nullptr, nullptr);
-  if (!quorin::FileExists(run.archive)) {
-    quorin::FatalStop({"", "Something went wrong during the compression phase!",
-                       "Check disk free space and available memory."});
-  }
-  platform::ConsoleNewLine();
-  run.archiveSize = quorin::FileSizeOf(run.archive);
-  platform::ConsoleWriteLine(run.archive + " is now " + Count(run.archiveSize) + " bytes long.");
-  platform::ConsoleNewLine();
-}
-
-// The refreshed listing is written in full and checked before it takes the
-// listing's place; the listing is never without its entries.
-void UpdatePass(Run& run) {
-  uint64_t needed = run.sortedSize + kSpareBytes;
-  if (!EnoughSpace(needed)) {
-    quorin::FatalStop({"You don't have enough free space on disk to create the necessary",
-                       std::string(kNewListingName) + " file!  At least " + Count(needed) +
-                           " bytes are needed."});
-  }
-  // The sorted listing is replaced at the end of the pass: a node writing it
-  // now stops the run as the rename would, before the pass begins, and one
-  // that opens it during the pass keeps it from being replaced.
-  if (platform::OpenLeasedFile(run.heldListing, run.listing) == platform::Writers::Some) {
-    RenameStop(kNewListingName, run.listing, EBUSY);
-  }
-  const quorin::CommonSettings& colours = run.settings.common;
-  platform::ConsoleWrite("Updating: ");
-  quorin::ProgressBar bar;
-  int firstColumn = platform::ConsoleWhereX();
-  quorin::ShowCursor(false, 0, 0);
-  quorin::StartProgressBar(bar, 81 - firstColumn, colours.barColour, colours.labelBackground,
-                           colours.normalForeground, colours.normalBackground);
-  quorin::UpdateResult updated =
-      quorin::UpdateListing(run.listing, kNewListingName, run.keys, run.mergeDate, run.sortedSize,
-                            run.archiveSize, &bar, &run.heldListing);
-  platform::CloseLeasedFile(run.heldListing);
-  if (updated.writerCame) RenameStop(kNewListingName, run.listing, EBUSY);
-  if (updated.renameFailed) RenameStop(kNewListingName, run.listing, updated.error);
-  if (!updated.written) quorin::IoErrorStop("writing", kNewListingName, updated.error);
-  quorin::FinishProgressBar(bar);
-  quorin::SetColors(colours.normalForeground, colours.normalBackground);
-  run.archivePassed = updated.archivePassed;
+  run.oldUploadBackup = StampOf(kUploadBackupName);
+  run.oldBackup = StampOf(run.backup);
 }
 
 [[noreturn]] void End(const Run& run) {
@@ -469,10 +288,15 @@ int main(int argc, char** argv) {
   quorin::FrameStart({kProgramName, quorin::kTolvenaUsage}, argc, argv);
   Run run;
   StartUp(run);
-  CheckBeforeChanges(run);
-  Merge(run);
-  Sort(run);
-  Compress(run);
-  UpdatePass(run);
+  PrepareNames(run);
+  FinishInterruptedRun(run);
+  // A run that finished an interrupted one has done its work when there
+  // are no new uploads.
+  if (run.finishedInterrupted && !FileExists(kUploadListingName)) End(run);
+  CheckInputs(run);
+  TakeUploadsAndMerge(run);
+  SortListing(run);
+  CompressListing(run);
+  RefreshListing(run);
   End(run);
 }

@@ -534,12 +534,13 @@ TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   RunResult run = p.host.Run();
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> screen = LastScreen(run.out);
-  // The most the run takes at once, in whole 4 KiB blocks: the merged
-  // entries, and the sorted listing, the archive and DIRTEMP.TMP, each as
-  // big as the listing with them.
+  // The most the run takes at once, in whole 4 KiB blocks: the new backup,
+  // the sorted listing, the archive and DIRTEMP.TMP, each as big as the
+  // listing with the merged entries, and the journal with the one it
+  // replaces.
   auto blocks = [](uint64_t bytes) { return (bytes + 4095) / 4096 * 4096; };
   uint64_t merged = CrLf(MergedUploads(kMergeDate, kMergeDate, kMergeDate)).size();
-  uint64_t needed = blocks(merged) + 3 * blocks(kHuge + merged) + 2048;
+  uint64_t needed = 4 * blocks(kHuge + merged) + 2 * 4096 + 2048;
   EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
   EXPECT_EQ(screen[13], "");
   EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");
@@ -562,8 +563,9 @@ TEST(TolvenaStops, SortingFailed) {
     EXPECT_EQ(run.exitCode, 1) << row.name;
     std::vector<std::string> screen = LastScreen(run.out);
     EXPECT_NE(RowWith(screen, row.message), 0) << row.name << "\n" << run.out;
-    // The backup holds the old listing with the merged entries, the
-    // uploads are kept.
+    // The listing is as it was, the backup holds it with the merged
+    // entries, the uploads are kept.
+    EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kOldListing)) << row.name;
     EXPECT_EQ(ReadFile(p.host.Path("DIR.BAK")), CrLf(kMerged)) << row.name;
     EXPECT_EQ(ReadFile(p.host.Path("UPLOAD.BAK")), CrLf(kUploads)) << row.name;
     EXPECT_FALSE(Exists(p.host.Path("UPLOAD.DIR"))) << row.name;
@@ -575,7 +577,7 @@ TEST(TolvenaStops, SortingFailed) {
   ASSERT_GT(row, 1);
   EXPECT_EQ(screen[row - 2], "3 files were added.  Sorting:");
   EXPECT_EQ(screen[row], "Check disk free space and available memory.");
-  EXPECT_FALSE(Exists(p.host.Path("DIR")));
+  EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kOldListing));
 
   Prepared q;
   q.host.Fake("GOLMIRA2.COM", "exit 3");
@@ -644,14 +646,16 @@ TEST(TolvenaStops, FailedUpdateWriteKeepsTheSortedListing) {
   EXPECT_FALSE(std::filesystem::is_symlink(p.host.Path("DIRTEMP.TMP")));
 }
 
-TEST(TolvenaStops, FailedMergeWriteKeepsTheOldListingInTheBackup) {
+// A merge cut short is taken back: the listing as it was, the uploads with
+// their name again, no part of a backup left.
+TEST(TolvenaStops, FailedMergeWriteTakesTheRunBack) {
   Prepared p;
   std::string old = CrLf(kOldListing);
+  std::map<std::string, std::string> before = Files(p.host.dir);
   RunResult run = p.host.Run({}, static_cast<int>(old.size() + 10));
-  EXPECT_EQ(run.exitCode, EFBIG);
-  std::string backup = ReadFile(p.host.Path("DIR.BAK"));
-  EXPECT_EQ(backup.substr(0, old.size()), old);
-  EXPECT_EQ(ReadFile(p.host.Path("UPLOAD.BAK")), CrLf(kUploads));
+  EXPECT_EQ(run.exitCode, EFBIG) << run.out << run.err;
+  EXPECT_NE(run.err.find("DIR.BAK.$$$"), std::string::npos) << run.err;
+  EXPECT_EQ(Files(p.host.dir), before);
 }
 
 // --- with the stand-ins of the outside programs, once installed ---

@@ -67,7 +67,8 @@ const FaultCase kCases[] = {
      0,
      {},
      30,
-     {"Error 30 renaming UPLOAD.DIR to UPLOAD.BAK: Read-only file system"},
+     // The journal comes before the first change.
+     {"Error 30 writing TOLVENA.JNL: Read-only file system"},
      {{"DIR", Holds::Old}, {"UPLOAD.DIR", Holds::Uploads}, {"UPLOAD.BAK", Holds::Absent}},
      false},
     {"UPLOAD.BAK a directory",
@@ -132,23 +133,25 @@ const FaultCase kCases[] = {
      {kCopySorter, kEchoZip},
      2,
      {"Error 2 opening UPLOAD.BAK: No such file or directory"},
-     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Old}, {"UPLOAD.DIR", Holds::Absent}},
+     {{"DIR", Holds::Old}, {"DIR.BAK", Holds::Absent}, {"UPLOAD.DIR", Holds::Absent}},
      false},
-    {"listing vanishes before the merge opens its backup",
+    {"new backup vanishes before the merge appends to it",
      "Z",
      Disk::Plain,
      "",
-     // After the check for a node writing it and the delete.
-     "DIR.BAK",
-     3,
+     // After the copy of the listing into it.
+     "DIR.BAK.$$$",
+     2,
      {kCopySorter, kEchoZip},
      2,
-     {"Error 2 opening DIR.BAK: No such file or directory"},
-     // No new, empty backup passes for the listing.
-     {{"DIR", Holds::Absent},
+     {"Error 2 opening DIR.BAK.$$$: No such file or directory"},
+     // No new, empty backup passes for the listing; the run is taken back.
+     {{"DIR", Holds::Old},
       {"DIR.BAK", Holds::Absent},
+      {"DIR.BAK.$$$", Holds::Absent},
       {"DIR.ZIP", Holds::Absent},
-      {"UPLOAD.BAK", Holds::Uploads}},
+      {"UPLOAD.DIR", Holds::Uploads},
+      {"UPLOAD.BAK", Holds::Absent}},
      false},
     {"sorted listing vanishes before the update pass opens it",
      "Z",
@@ -175,7 +178,7 @@ const FaultCase kCases[] = {
      {Named("GOLMIRA2.COM", kKilled)},
      1,
      {"Sorting: Error 0 while spawning ", "/bin/GOLMIRA2.COM!"},
-     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     {{"DIR", Holds::Old}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
      false},
     {"sorter killed after writing part of the listing",
      "Z",
@@ -186,8 +189,11 @@ const FaultCase kCases[] = {
      {{"GOLMIRA2.COM", "head -c 100 \"$1\" > \"$2\"\nkill -KILL $$"}},
      1,
      {"Sorting: Error 0 while spawning ", "/bin/GOLMIRA2.COM!"},
-     // The cut listing is removed with the stop.
-     {{"DIR", Holds::Absent}, {"DIR.BAK", Holds::Merged}, {"UPLOAD.BAK", Holds::Uploads}},
+     // The cut listing is removed with the stop; the listing is untouched.
+     {{"DIR", Holds::Old},
+      {"DIRSORT.TMP", Holds::Absent},
+      {"DIR.BAK", Holds::Merged},
+      {"UPLOAD.BAK", Holds::Uploads}},
      false},
     {"zip archiver killed",
      "Z",
@@ -297,7 +303,7 @@ void LeaveFree(const Host& host, uint64_t left) {
 
 TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   // Another program fills the disk after the free-space check, while the
-  // run renames the listing to its backup: the merge runs out of room.
+  // run renames the uploads: the merge runs out of room.
   std::string uploadText = TabbedUploads();
   std::string old = CrLf(kOldListing);
   Clean clean = CleanRun("Z", old, uploadText);
@@ -309,7 +315,7 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   quorin_test::ShimHold hold;
   RunResult run;
   std::thread tolvena(
-      [&] { run = host.Run(hold.Env("rename", "DIR"), quorin_test::FaultShimPath()); });
+      [&] { run = host.Run(hold.Env("rename", "UPLOAD.BAK"), quorin_test::FaultShimPath()); });
   bool held = hold.WaitHeld();
   if (held) LeaveFree(host, 0);
   hold.Go();
@@ -319,12 +325,18 @@ TEST(TolvenaFaults, DiskFillsDuringTheMerge) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 28) << run.out << run.err;
   std::string shown = ScreenText(run.out) + "\n" + run.err;
-  EXPECT_NE(shown.find("Error 28 writing DIR.BAK: No space left on device"), std::string::npos)
+  EXPECT_NE(shown.find("Error 28 writing DIR.BAK.$$$: No space left on device"), std::string::npos)
       << shown;
-  // The cut merge is taken back: the backup is the old listing again.
-  CheckFile(host, {"DIR.BAK", Holds::Old}, old, uploadText, clean, "merge");
-  CheckFile(host, {"UPLOAD.BAK", Holds::Uploads}, old, uploadText, clean, "merge");
-  CheckFile(host, {"DIR", Holds::Absent}, old, uploadText, clean, "merge");
+  // The cut merge is taken back: the listing untouched, the uploads with
+  // their name again, no part of a backup.
+  for (const Expect& expect : std::vector<Expect>{{"DIR", Holds::Old},
+                                                  {"UPLOAD.DIR", Holds::Uploads},
+                                                  {"UPLOAD.BAK", Holds::Absent},
+                                                  {"DIR.BAK", Holds::Absent},
+                                                  {"DIR.BAK.$$$", Holds::Absent},
+                                                  {"TOLVENA.JNL", Holds::Absent}}) {
+    CheckFile(host, expect, old, uploadText, clean, "merge");
+  }
   CheckNothingLost(host, old, uploadText, false, false, "merge");
 }
 
@@ -372,8 +384,9 @@ TEST(TolvenaFaults, FirstCheckCountsTheWholeRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Clean clean = CleanRun("Z", c.listing, c.uploads);
-    uint64_t merged = clean.merged.size() - c.listing.size();
-    uint64_t needed = Pages(merged) + 3 * Pages(clean.merged.size()) + 2048;
+    // The new backup, the sorted listing, the archive and DIRTEMP.TMP, and
+    // the journal with the one it replaces.
+    uint64_t needed = 4 * Pages(clean.merged.size()) + 2 * kPage + 2048;
     uint64_t before = 2 * c.listing.size() + c.uploads.size() + 2048;
     ASSERT_LT(Pages(before), needed);
 

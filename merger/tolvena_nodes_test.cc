@@ -139,16 +139,16 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
     SCOPED_TRACE(duringPass ? "opened during the pass" : "open when the pass begins");
     Host host;
     host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
-    // The sorter copies; with a node at the listing, it then waits until the
-    // test has let the node open its output for writing.
+    // The archiver writes its archive; with a node at the sorted listing, it
+    // then waits until the test has let the node open it for writing.
     quorin_test::ScratchDir outside;
     const std::string sorted = outside / "sorted", go = outside / "go";
-    std::string sorter = "cp \"$1\" \"$2\"";
+    std::string archiver = "echo \"PKZIP $*\" > \"$1.ZIP\"";
     if (!duringPass) {
-      sorter += "\ntouch \"" + sorted + "\"\nwhile [ ! -e \"" + go + "\" ]; do sleep 0.01; done";
+      archiver += "\ntouch \"" + sorted + "\"\nwhile [ ! -e \"" + go + "\" ]; do sleep 0.01; done";
     }
-    host.Script("GOLMIRA2.COM", sorter);
-    host.Script("PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\"");
+    host.Script("GOLMIRA2.COM", "cp \"$1\" \"$2\"");
+    host.Script("PKZIP.EXE", archiver);
     RunResult run;
     if (duringPass) {
       // The pass is held at its write of DIRTEMP.TMP while the node opens the
@@ -172,7 +172,7 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
       }
       WriteFile(go, "");
       tolvena.join();
-      ASSERT_TRUE(node.has_value()) << "the sorter never ran";
+      ASSERT_TRUE(node.has_value()) << "the archiver never ran";
       EXPECT_EQ(node->Release(), 0);
     }
     EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
@@ -183,6 +183,48 @@ TEST(TolvenaNodes, ASortedListingWrittenByANodeIsNotReplaced) {
     EXPECT_TRUE(Exists(host.Path("DIR.ZIP")));
     EXPECT_FALSE(Exists(host.Path("DIRTEMP.TMP")));
   }
+}
+
+// --- the old listing written by a node while the sorter works ---
+
+// The sorted listing would lose what a node writes into the listing after
+// it was copied into the backup, so it does not take the listing's name:
+// the run is taken back (the uploads get their name again) and stops with
+// the rename's busy report; the next run merges them into the listing as
+// the node left it.
+TEST(TolvenaNodes, AListingWrittenDuringTheSortIsKeptAndMergedNextTime) {
+  const std::vector<std::string> kNodeEntry = {"NODE     TXT      10 06-06-96 KL Eve"};
+  Host host;
+  host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
+  // The sorter lets the node write the listing before it sorts.
+  quorin_test::ScratchDir outside;
+  const std::string sorting = outside / "sorting", go = outside / "go";
+  host.Script("GOLMIRA2.COM", "touch \"" + sorting + "\"\nwhile [ ! -e \"" + go +
+                                  "\" ]; do sleep 0.01; done\ncp \"$1\" \"$2\"");
+  RunResult run;
+  std::thread tolvena([&] { run = host.Run(); });
+  bool sorterRan = quorin_test::WaitUntil([&] { return Exists(sorting); }, 60000);
+  int written = sorterRan ? AppendingWriter(host.Path("DIR"), kNodeEntry).Wait() : -1;
+  WriteFile(go, "");
+  tolvena.join();
+  ASSERT_TRUE(sorterRan) << "the sorter never ran";
+  EXPECT_EQ(written, 0);
+
+  EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
+  ExpectReport(run, "Error 16 renaming DIRSORT.TMP to DIR: Device or resource busy");
+  std::vector<std::string> nodeListing = kOldListing;
+  nodeListing.insert(nodeListing.end(), kNodeEntry.begin(), kNodeEntry.end());
+  EXPECT_EQ(ReadFile(host.Path("DIR")), CrLf(nodeListing));
+  EXPECT_EQ(ReadFile(host.Path("UPLOAD.DIR")), CrLf(kUploads));
+  for (const char* name : {"UPLOAD.BAK", "DIRSORT.TMP", "DIR.ZIP", "TOLVENA.JNL"}) {
+    EXPECT_FALSE(Exists(host.Path(name))) << name;
+  }
+
+  // The next run, with the stand-in sorter, is a clean one on what the node
+  // left.
+  std::filesystem::remove(host.bin + "/GOLMIRA2.COM");
+  Clean clean = CleanRun("Z", CrLf(nodeListing), CrLf(kUploads));
+  ExpectCleanRun(host, host.Run(), clean);
 }
 
 // --- a node that opens UPLOAD.DIR just as the run renames it ---
@@ -265,7 +307,8 @@ TEST(TolvenaNodes, ANameGivenBackNeverReplacesANewUploadListing) {
   Host host;
   host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
   std::filesystem::create_directory(host.Path("DIR.BAK"));
-  HeldRename rename(host, "DIR");
+  // The new backup, complete, is to take the backup's name.
+  HeldRename rename(host, "DIR.BAK");
   ASSERT_TRUE(rename.hold.WaitHeld());
   WriteFile(host.Path("UPLOAD.DIR"), CrLf(kLateEntry));
   RunResult run = rename.Finish();

@@ -23,13 +23,16 @@ the listing's date line and its own and the archive's entries.
 Reads:  KARDUN.CFG, UPLOAD.DIR, the listing (settings line 145, DIR when
         empty)
 Writes: the listing, its .BAK and its .ZIP or .LZH (settings line 81),
-        UPLOAD.BAK (UPLOAD.DIR is gone after a run), DIRTEMP.TMP meanwhile
+        UPLOAD.BAK (UPLOAD.DIR is gone after a run); meanwhile DIRSORT.TMP,
+        DIRTEMP.TMP and TOLVENA.JNL, from which the next run finishes or
+        undoes a run that was interrupted
 Starts: GOLMIRA2.COM, PKZIP.EXE or LHA.EXE, from the current directory or
         PATH
 Exit:   0 done; 1 a file or program missing, an input not a regular file,
         two names of one file, line 81 not Z or L, too little disk space,
-        an outside program failed, or a usage error; the system's error
-        number after an input or output error
+        an outside program failed, or a usage error; 16 a node writes a
+        file the run takes; 75 another TOLVENA runs in the directory; the
+        system's error number after an input or output error
 More:   man tolvena
 )";
 

@@ -25,8 +25,8 @@ UpdateKeys MakeUpdateKeys(std::string_view listingName, std::string_view archive
 
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
-                           uint64_t archiveSize, ProgressBar* bar,
-                           const platform::LeasedFile* held) {
+                           uint64_t archiveSize, ProgressBar* bar, const platform::LeasedFile* held,
+                           BeforeRename beforeRename, void* context) {
   UpdateResult result;
   TextReader listing;
   OpenTextReaderOrStop(listing, listingPath);
@@ -65,11 +65,14 @@ UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPat
   } else if (held != nullptr && platform::LeaseBroken(*held)) {
     DiscardTextWriter(fresh);
     result.writerCame = true;
-  } else if (!CommitTextReplacement(fresh)) {
-    result.error = errno;
-    result.renameFailed = true;
   } else {
-    result.written = true;
+    if (beforeRename != nullptr) beforeRename(newPath, context);
+    if (!CommitTextReplacement(fresh)) {
+      result.error = errno;
+      result.renameFailed = true;
+    } else {
+      result.written = true;
+    }
   }
   SetStopCleanup(nullptr, nullptr);
   return result;

@@ -37,10 +37,14 @@ struct UpdateResult {
 // write or rename leaves no new file and the listing as it was, and is
 // reported in the result. With the listing held (when given), a node that
 // opened it for writing during the pass keeps the listing from being
-// replaced: what it writes would go with the old file.
+// replaced: what it writes would go with the old file. beforeRename (when
+// given) is called with newPath and context once the new listing is
+// complete and checked, just before it takes the listing's name.
+using BeforeRename = void (*)(std::string_view newPath, void* context);
 UpdateResult UpdateListing(std::string_view listingPath, std::string_view newPath,
                            const UpdateKeys& keys, std::string_view mergeDate, uint64_t sortedSize,
                            uint64_t archiveSize, ProgressBar* bar,
-                           const platform::LeasedFile* held = nullptr);
+                           const platform::LeasedFile* held = nullptr,
+                           BeforeRename beforeRename = nullptr, void* context = nullptr);
 
 }  // namespace quorin

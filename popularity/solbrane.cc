@@ -15,6 +15,7 @@
 #include "popularity.h"
 #include "popularity_files.h"
 #include "progress.h"
+#include "run_lock.h"
 #include "settings.h"
 #include "solbrane_usage.h"
 #include "system.h"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
   RequireFile(indexPath, kSolbraneName);
   DirIndex index;
   OpenDirIndex(index, indexPath);
+  TakeRunLock(kSolbraneName);
   Outputs outputs;
   SetStopCleanup(DiscardOutputs, &outputs);
   CreateOutput(outputs.topTen, TopTenPath(run));

@@ -29,8 +29,8 @@ Writes: TOPTEN.IND (line 32; also OUTDIR when it differs), OUTDIR
         SOLBRANE.TXT
 Exit:   0 done; 1 not exactly one argument, a usage error, KARDUN.CFG,
         TRANSLOG or DIR.IND missing, an input a FIFO or a device, or an
-        output one file with an input or another output; the system's
-        error number after an
+        output one file with an input or another output; 75 another
+        SOLBRANE runs in the directory; the system's error number after an
         input or output error
 More:   man solbrane
 )";

@@ -10,6 +10,7 @@
 #include "mossgard_usage.h"
 #include "prune.h"
 #include "prune_run.h"
+#include "run_lock.h"
 #include "settings.h"
 #include "system.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
 
   MossgardSettings settings;
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);
+  quorin::TakeRunLock("MOSSGARD");
 
   const int parameters = platform::ParamCount();
   const quorin::WindowLimit window = parameters > 0

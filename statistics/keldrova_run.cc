@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "append_journal.h"
 #include "archive_update.h"
 #include "console.h"
 #include "frame.h"
@@ -14,6 +15,8 @@
 #include "input_file.h"
 #include "parallel_scan.h"
 #include "progress.h"
+#include "run_journal.h"
+#include "run_lock.h"
 #include "speaker.h"
 #include "system.h"
 #include "tally_chunks.h"
@@ -84,8 +87,9 @@ void RefuseTakenNames(KeldrovaRun& run) {
     claimed.push_back({ReplacementName(file->name), shown, output++});
   }
   if (claimed.empty()) return;
-  const std::string ownFiles[] = {kSettingsFileName, LogPath(run, kCallerLogName),
-                                  LogPath(run, kGraphFileName), kUnknownListName};
+  const std::string ownFiles[] = {
+      kSettingsFileName, LogPath(run, kCallerLogName), LogPath(run, kGraphFileName),
+      kUnknownListName,  JournalName(kProgramName),    RunLockName(kProgramName)};
   auto refuse = [](const Claimed& file, const std::string& other) {
     FatalStop({"", "I can't use output file \"" + file.shown + "\"!  It is the same file as " +
                        other + "."});
@@ -171,6 +175,7 @@ void StartRun(KeldrovaRun& run) {
   RefuseTakenNames(run);
   RefuseOwnNameClashes(run);
   CheckInputs(run);
+  TakeRunLock(kProgramName);
   OpenRunArchive(run);
   run.logDirectory.clear();
   OpenWebFiles(run.web);
@@ -180,12 +185,23 @@ void StartRun(KeldrovaRun& run) {
   }
   run.unattended = run.web.Any() && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
+  // The lines of a run that never ended are taken back, so this run's are
+  // there once.
+  const std::vector<std::string> undone = UndoInterruptedAppends(JournalName(kProgramName));
+  if (!undone.empty()) {
+    std::string names = undone[0];
+    for (size_t i = 1; i < undone.size(); ++i) names += " and " + undone[i];
+    platform::ConsoleGotoXY(1, 3);
+    TellOfInterruptedRun("KELDROVA's last run was interrupted: its lines in " + names +
+                         " are taken back.");
+  }
   std::string graphPath = LogPath(run, kGraphFileName);
   if (!FileExists(graphPath)) {
     TextWriter graph;
     OpenTextWriterOrStop(graph, graphPath, WriteMode::Create);
     CloseTextWriter(graph);
   }
+  JournalAppends(JournalName(kProgramName), {graphPath, kUnknownListName});
 }
 
 void ScanCallerLog(KeldrovaRun& run) {

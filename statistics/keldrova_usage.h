@@ -39,8 +39,9 @@ Writes: STATGRAF.DAT in the log directory (a line appended per run),
         the archive DB
 Exit:   0 done, also after Esc; 1 KARDUN.CFG or CALLERS missing, CALLERS
         a FIFO or a device, two of its own files one file, an output file
-        or the archive refused or not creatable, or a usage error; the
-        system's error number after an input or output error
+        or the archive refused or not creatable, or a usage error; 75
+        another KELDROVA runs in the directory; the system's error number
+        after an input or output error
 More:   man keldrova
 )";
 

@@ -125,12 +125,11 @@ void Drain(int fd, std::string& into) {
 
 }  // namespace
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
-  std::vector<std::string> argv;
-  argv.push_back(program);
-  argv.insert(argv.end(), args.begin(), args.end());
+namespace {
 
+// The environment of a program under test: this process's, with the
+// options' variables and preloads.
+std::vector<std::string> ProgramEnvironment(const RunOptions& options) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const char* eq = std::strchr(*e, '=');
@@ -157,6 +156,17 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   }
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+  return envStrings;
+}
+
+}  // namespace
+
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  std::vector<std::string> argv;
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings = ProgramEnvironment(options);
 
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) throw std::runtime_error("pipe failed");
@@ -225,6 +235,45 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
   watchdog.join();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options, const std::string& outputPath) {
+  std::vector<std::string> argv;
+  argv.push_back(program);
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envStrings = ProgramEnvironment(options);
+  std::vector<char*> av, ev;
+  for (auto& a : argv) av.push_back(a.data());
+  av.push_back(nullptr);
+  for (auto& e : envStrings) ev.push_back(e.data());
+  ev.push_back(nullptr);
+  // The input is small: it waits in the pipe.
+  int in[2];
+  if (pipe(in) != 0) throw std::runtime_error("pipe failed");
+  if (!options.input.empty() && write(in[1], options.input.data(), options.input.size()) !=
+                                    static_cast<ssize_t>(options.input.size())) {
+    throw std::runtime_error("input too long for the pipe");
+  }
+  close(in[1]);
+  int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) throw std::runtime_error("cannot create " + outputPath);
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    setpgid(0, 0);
+    dup2(in[0], 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    close(in[0]);
+    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
+    execve(av[0], av.data(), ev.data());
+    _exit(127);
+  }
+  setpgid(pid, pid);
+  close(in[0]);
+  close(out);
+  return pid;
 }
 
 std::vector<std::vector<std::string>> Snapshots(const std::string& out) {

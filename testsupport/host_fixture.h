@@ -3,6 +3,8 @@
 // input, output, error and exit code captured.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -59,6 +61,13 @@ struct RunOptions {
 // Runs program (a path) with its arguments; never through a shell.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options);
+
+// Starts program as Run does (environment, preloads, faketime, directory),
+// in a process group of its own whose id is its pid, with standard output
+// and error both into the file at outputPath, and returns at once: the
+// caller signals it, waits for it and reaps it.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options, const std::string& outputPath);
 
 // Writes an executable file (a script with its #! line, say).
 void WriteExecutable(const std::string& path, const std::string& text);
