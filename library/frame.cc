@@ -114,6 +114,15 @@ CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   for (std::string& argument : line.arguments) kept.push_back(argument.data());
   kept.push_back(nullptr);
   bool hidden = program.dataOnStandardOutput != nullptr && program.dataOnStandardOutput(line);
+  int columns = 0, rows = 0;
+  if (!hidden && platform::TerminalTooSmall(columns, rows)) {
+    // Said before anything is drawn or changed: a cut screen would hide its
+    // last rows and the page prompt without a word.
+    WriteStandardError(commandName + ": the terminal is " + std::to_string(columns) + "x" +
+                       std::to_string(rows) + "; the screens need 80 columns and 25 rows. " +
+                       "Enlarge it, or send the screens to a file or a pipe.\n");
+    std::exit(1);
+  }
   platform::PlatformStart(
       static_cast<int>(kept.size()) - 1, kept.data(),
       hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
@@ -264,7 +273,7 @@ void CopyFileOver(int in, platform::ReadLease& lease, std::string_view source,
   if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
   std::string targetPath = platform::HostPath(target);
   // Not waiting for a lease another program holds on the target: it is in use.
-  int out = open(targetPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  int out = platform::OpenCreatingHostFile(targetPath, O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   if (out < 0) BusyFileStop(target);
   // A copy that fails part way is removed, so that no cut file passes for
   // a copy (a backup, say); a device or pipe given as target stays.

@@ -17,11 +17,12 @@ int main(int argc, char** argv) {
   static quorin::KeldrovaRun run;
   // The web files' names as typed, before the frame converts them.
   quorin::TakeWebFileNames(run.web, argc, argv);
-  quorin::FrameStart(kKeldrova, argc, argv);
+  quorin::CommandLine line = quorin::FrameStart(kKeldrova, argc, argv);
+  run.utf8 = line.options[quorin::kUtf8Option].given;
   quorin::StartRun(run);
   quorin::ScanCallerLog(run);
   quorin::FinishTallies(run.tallies);
-  quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run), run.logDirectory);
+  quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run));
   quorin::DrawClosingSummary(run.tallies, run.linesRead, run.settings);
   quorin::WriteWebFiles(run);
   quorin::EndRun(run);
