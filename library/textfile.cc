@@ -413,7 +413,7 @@ bool OpenAppendReplacement(TextWriter& writer, std::string_view path, size_t buf
   failure.operation = "creating";
   failure.path = temporary;
   const std::string hostTemporary = TemporaryBeside(replaced, path, temporary);
-  int fd = platform::OpenCreatingHostFile(hostTemporary, O_RDWR | O_TRUNC | O_CLOEXEC);
+  int fd = platform::OpenCreatingHostFile(hostTemporary, O_RDWR | O_APPEND | O_TRUNC | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     if (old >= 0) close(old);
