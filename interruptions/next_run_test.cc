@@ -134,7 +134,7 @@ TEST(NextRun, KeldrovaTakesBackTheLinesOfARunKilledInItsAppends) {
   const std::string host = scratch / "host";
   MakeHost(host);
   // KV_UNK.LST has the run's lines; STATGRAF.DAT is about to get its own.
-  ASSERT_TRUE(SignalWhileHeld(Keldrova(), host, "write:STATGRAF.DAT:1", SIGKILL, false));
+  ASSERT_TRUE(SignalWhileHeld(Keldrova(), host, "write:STATGRAF.DAT.$$$:1", SIGKILL, false));
   ASSERT_NE(quorin_test::ReadFile(host + "/KV_UNK.LST"), "");
   RunResult next = RunOn(Keldrova(), host);
   EXPECT_EQ(next.exitCode, 0) << next.out << next.err;

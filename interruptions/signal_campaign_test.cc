@@ -199,9 +199,10 @@ Campaign MossgardCampaign() {
 }
 
 Campaign KeldrovaCampaign() {
-  Campaign c{Keldrova(),  {"rename:KELDROVA.JNL:1", "write:KV_UNK.LST:1", "write:STATGRAF.DAT:1"},
-             {"CALLERS"}, nullptr,
-             nullptr,     AlwaysZero};
+  Campaign c{
+      Keldrova(),  {"rename:KELDROVA.JNL:1", "write:KV_UNK.LST:1", "write:STATGRAF.DAT.$$$:1"},
+      {"CALLERS"}, nullptr,
+      nullptr,     AlwaysZero};
   c.nothingLost = [](const Results& results, const Files& now) {
     Unchanged(results, now, {"CALLERS", "KARDUN.CFG"});
     for (const char* name : {"STATGRAF.DAT", "KV_UNK.LST"}) {

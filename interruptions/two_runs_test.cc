@@ -102,7 +102,7 @@ TEST(TwoRuns, SolbraneHeldWhileReplacingTopTen) {
 }
 
 TEST(TwoRuns, KeldrovaHeldWhileAppendingItsGraphLine) {
-  SecondRunStops({Keldrova(), "KELDROVA", "write", "STATGRAF.DAT"});
+  SecondRunStops({Keldrova(), "KELDROVA", "write", "STATGRAF.DAT.$$$"});
 }
 
 // The first run ends a second into the wait: the second takes the lock then

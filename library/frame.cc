@@ -137,6 +137,15 @@ CommandLine FrameStart(const ProgramInfo& program, int argc, char** argv) {
   for (std::string& argument : line.arguments) kept.push_back(argument.data());
   kept.push_back(nullptr);
   bool hidden = program.dataOnStandardOutput != nullptr && program.dataOnStandardOutput(line);
+  int columns = 0, rows = 0;
+  if (!hidden && platform::TerminalTooSmall(columns, rows)) {
+    // Said before anything is drawn or changed: a cut screen would hide its
+    // last rows and the page prompt without a word.
+    WriteStandardError(commandName + ": the terminal is " + std::to_string(columns) + "x" +
+                       std::to_string(rows) + "; the screens need 80 columns and 25 rows. " +
+                       "Enlarge it, or send the screens to a file or a pipe.\n");
+    std::exit(1);
+  }
   platform::PlatformStart(
       static_cast<int>(kept.size()) - 1, kept.data(),
       hidden ? platform::ScreenOutput::Hidden : platform::ScreenOutput::StandardOutput);
@@ -379,7 +388,7 @@ void CopyFileOver(platform::LeasedFile& in, std::string_view source, std::string
   // temporary's name goes first (a link there is never written through).
   const std::string temporary = CopyTemporary(target);
   unlink(temporary.c_str());
-  int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int out = platform::OpenCreatingHostFile(temporary, O_WRONLY | O_EXCL | O_CLOEXEC);
   if (out < 0) BusyFileStop(target);
   CopyBytes(in, out, source, target, temporary);
   if (exists) {

@@ -229,7 +229,7 @@ void ReportCounters(const ScanCounters& counters) {
   if (path.empty()) return;
   std::string line = "chunks " + std::to_string(counters.chunks) + " threads " +
                      std::to_string(counters.threads) + (counters.grown ? " grown" : "") + "\n";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  int fd = platform::OpenCreatingHostFile(path, O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0) return;
   if (!WriteAll(fd, line.data(), line.size())) {
     // A test that asked for the counters finds them missing.

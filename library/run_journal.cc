@@ -39,7 +39,7 @@ bool NextLine(std::string_view text, size_t& at, std::string_view& line) {
 }
 
 bool WriteAndSync(const std::string& path, const std::string& text) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = platform::OpenCreatingHostFile(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return false;
   bool written = WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
   int error = errno;

@@ -69,7 +69,7 @@ void TakeRunLock(std::string_view program) {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunLockWaitMs);
   for (;;) {
     // Not closed at exec: the outside programs hold the lock with the run.
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOCTTY, 0666);
+    int fd = platform::OpenCreatingHostFile(path, O_RDWR | O_NOCTTY);
     if (fd < 0 && errno == EROFS) return;
     if (fd < 0) IoErrorStop("creating", name, errno);
     for (;;) {

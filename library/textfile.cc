@@ -349,7 +349,8 @@ bool OpenWriterFile(TextWriter& writer, std::string_view path, std::string hostP
   int flags = O_CLOEXEC;
   if (mode != WriteMode::AppendExisting) flags |= O_CREAT;
   flags |= append ? (O_RDWR | O_APPEND) : (O_WRONLY | O_TRUNC);
-  int fd = open(hostPath.c_str(), flags, 0666);
+  int fd = (flags & O_CREAT) != 0 ? platform::OpenCreatingHostFile(hostPath, flags)
+                                  : open(hostPath.c_str(), flags);
   if (fd < 0) return false;
   off_t appendStart = -1;
   if (append) {
@@ -411,11 +412,96 @@ std::string TemporaryBeside(const std::string& replaced, std::string_view target
   return replaced.substr(0, slash + 1) + name;
 }
 
+// Where an AppendReplace open failed: the operation and the file, for the
+// report of OpenTextWriterOrStop.
+struct OpenFailure {
+  const char* operation = "opening";
+  std::string path;
+};
+
+// Copies the rest of from into to; false with errno set, and the failing
+// side named in failure.
+bool CopyBytes(int from, std::string_view fromPath, int to, std::string_view toPath,
+               OpenFailure& failure) {
+  std::vector<char> buffer(kTextBufferSize);
+  for (;;) {
+    ssize_t got = read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failure = {"reading", std::string(fromPath)};
+      return false;
+    }
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) {
+      failure = {"writing", std::string(toPath)};
+      return false;
+    }
+  }
+}
+
+bool OpenAppendReplacement(TextWriter& writer, std::string_view path, size_t bufferSize,
+                           OpenFailure& failure) {
+  EndPrevious(writer);
+  const std::string replaced = ReplacedFile(path);
+  const std::string temporary = ReplacementName(path);
+  failure.path = std::string(path);
+  int old = open(replaced.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0 && errno != ENOENT) return false;
+  if (old >= 0) {
+    struct stat status;
+    bool known = fstat(old, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+      int error = !known ? errno : (S_ISDIR(status.st_mode) ? EISDIR : 0);
+      close(old);
+      if (error != 0) {
+        errno = error;
+        return false;
+      }
+      // A device or a pipe has nothing to copy and cannot be replaced.
+      return OpenWriterFile(writer, path, platform::HostPath(path), WriteMode::Append, bufferSize);
+    }
+  }
+  failure.operation = "creating";
+  failure.path = temporary;
+  const std::string hostTemporary = TemporaryBeside(replaced, path, temporary);
+  int fd = platform::OpenCreatingHostFile(hostTemporary, O_RDWR | O_APPEND | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (old >= 0) close(old);
+    errno = error;
+    return false;
+  }
+  failure.operation = "writing";
+  bool prepared = (old < 0 || CopyBytes(old, path, fd, temporary, failure)) && PrepareAppend(fd);
+  int error = errno;
+  if (old >= 0) close(old);
+  if (!prepared) {
+    close(fd);
+    unlink(hostTemporary.c_str());
+    errno = error;
+    return false;
+  }
+  writer.fd = fd;
+  writer.appendStart = -1;  // a failure drops the copy; the file is untouched
+  writer.path = temporary;
+  writer.hostPath = hostTemporary;
+  writer.renameFailed = false;
+  writer.buffer.assign(bufferSize > 0 ? bufferSize : 1, 0);
+  writer.filled = 0;
+  writer.target = std::string(path);
+  writer.hostTarget = replaced;
+  return true;
+}
+
 }  // namespace
 
 bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode, size_t bufferSize) {
   if (mode == WriteMode::Replace) {
     return OpenTextReplacement(writer, path, ReplacementName(path), bufferSize);
+  }
+  if (mode == WriteMode::AppendReplace) {
+    OpenFailure failure;
+    return OpenAppendReplacement(writer, path, bufferSize, failure);
   }
   EndPrevious(writer);
   return OpenWriterFile(writer, path, platform::HostPath(path), mode, bufferSize);
@@ -437,6 +523,13 @@ bool OpenStandardOutputWriter(TextWriter& writer, size_t bufferSize) {
 
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,
                           size_t bufferSize) {
+  if (mode == WriteMode::AppendReplace) {
+    OpenFailure failure;
+    if (!OpenAppendReplacement(writer, path, bufferSize, failure)) {
+      IoErrorStop(failure.operation, failure.path, errno);
+    }
+    return;
+  }
   if (!OpenTextWriter(writer, path, mode, bufferSize)) {
     IoErrorStop(mode == WriteMode::Create || mode == WriteMode::Replace ? "creating" : "opening",
                 mode == WriteMode::Replace ? ReplacementName(path) : std::string(path), errno);
@@ -483,6 +576,14 @@ void DiscardTextWriterAtStop(void* writer) {
 
 namespace {
 
+// A replacement's temporary takes the owner and mode of the file it
+// replaces, through its descriptor before it is closed (a new target keeps
+// the temporary's, which its directory's owner got at its creation).
+void TakeTargetIdentity(const TextWriter& writer, int fd) {
+  if (writer.target.empty()) return;
+  platform::ApplyOwnerAndModeTo(fd, platform::IdentityOf(writer.hostTarget));
+}
+
 // Stops with the I/O report for a failed write, first cutting an appended
 // file back to what it held before the append, or removing a replacement's
 // temporary.
@@ -496,11 +597,9 @@ namespace {
   IoErrorStop("writing", writer.path, error);
 }
 
-// A replacement, written and closed, takes its target's place with the
-// target's owner and mode (a new target keeps the temporary's).
+// A replacement, written and closed (with its target's owner and mode, see
+// TakeTargetIdentity), takes its target's place.
 bool RenameIntoPlace(TextWriter& writer) {
-  platform::FileIdentity identity = platform::IdentityOf(writer.hostTarget);
-  if (identity.valid) platform::ApplyOwnerAndMode(writer.hostPath, identity);
   bool renamed = rename(writer.hostPath.c_str(), writer.hostTarget.c_str()) == 0;
   int error = errno;
   writer.renameFailed = !renamed;
@@ -550,6 +649,7 @@ void CloseTextWriter(TextWriter& writer) {
   int fd = writer.fd;
   writer.fd = -1;
   ReleaseBuffer(writer.buffer);
+  TakeTargetIdentity(writer, fd);
   if (close(fd) != 0) {
     int error = errno;
     if (!writer.target.empty()) DiscardTextWriter(writer);
@@ -573,6 +673,7 @@ bool TryFlushAndClose(TextWriter& writer) {
   writer.fd = -1;
   writer.filled = 0;
   ReleaseBuffer(writer.buffer);
+  if (flushed) TakeTargetIdentity(writer, fd);
   bool closed = close(fd) == 0;
   if (!closed && flushed) error = errno;
   if (!flushed || !closed) {

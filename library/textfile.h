@@ -223,7 +223,7 @@ struct TextWriter {
   ~TextWriter();
 };
 
-enum class WriteMode { Create, Append, AppendExisting, Replace };
+enum class WriteMode { Create, Append, AppendExisting, Replace, AppendReplace };
 
 // Create: a new empty file (an existing one truncated). Append: the file is
 // created when missing; otherwise it is first cut at the first byte 26 within
@@ -231,7 +231,13 @@ enum class WriteMode { Create, Append, AppendExisting, Replace };
 // never glue onto it. AppendExisting: as Append, but a missing file is an
 // error (ENOENT) instead of being created. Replace: a file that others may
 // read while it is written; the lines go to ReplacementName(path) (see
-// OpenTextReplacement). False with errno set when it cannot be opened.
+// OpenTextReplacement). AppendReplace: an append that takes effect whole or
+// not at all: the file's bytes are copied to ReplacementName(path) and
+// prepared there as for Append, the new lines follow, and the copy replaces
+// the file as a replacement does (a missing file is only created then); a
+// device or a pipe is appended to in place. Every file a writer creates is
+// created through platform::OpenCreatingHostFile. False with errno set when
+// it cannot be opened.
 bool OpenTextWriter(TextWriter& writer, std::string_view path, WriteMode mode,
                     size_t bufferSize = kTextBufferSize);
 void OpenTextWriterOrStop(TextWriter& writer, std::string_view path, WriteMode mode,

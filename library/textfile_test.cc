@@ -393,6 +393,68 @@ struct AppendCase {
   std::string after;  // after appending the line "new"
 };
 
+TEST(TextWriter, AppendReplacementTakesEffectWholeOrNotAtAll) {
+  struct Row {
+    const char* name;
+    bool exists;
+    std::string before, after;  // after appending the line "new"
+  } rows[] = {
+      {"missing", false, "", "new\r\n"},
+      {"empty", true, "", "new\r\n"},
+      {"whole lines", true, "a\r\nb\r\n", "a\r\nb\r\nnew\r\n"},
+      {"unended last line", true, "a\r\nb", "a\r\nb\r\nnew\r\n"},
+      {"end mark near the end", true, "a\r\n\x1a junk", "a\r\nnew\r\n"},
+      {"odd bytes kept", true, std::string("x\n\xff\0y\r\n", 7),
+       std::string("x\n\xff\0y\r\n", 7) + "new\r\n"},
+  };
+  for (const Row& row : rows) {
+    quorin_test::ScratchDir dir;
+    const std::string target = dir / "STATGRAF.DAT";
+    if (row.exists) {
+      quorin_test::WriteFile(target, row.before);
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
+    TextWriter writer;
+    ASSERT_TRUE(OpenTextWriter(writer, target, WriteMode::AppendReplace)) << row.name;
+    WriteTextLine(writer, "new");
+    ASSERT_TRUE(FlushTextWriter(writer));
+    // Until it is closed the file is as it was (a missing one is not made).
+    EXPECT_EQ(quorin_test::Exists(target), row.exists) << row.name;
+    EXPECT_EQ(quorin_test::ReadFile(target), row.before) << row.name;
+    CloseTextWriter(writer);
+    EXPECT_EQ(quorin_test::ReadFile(target), row.after) << row.name;
+    EXPECT_FALSE(quorin_test::Exists(ReplacementName(target))) << row.name;
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    if (row.exists) {
+      EXPECT_EQ(info.st_mode & 07777, 0640u) << row.name;
+    }
+
+    // Discarded, the append is not made at all.
+    TextWriter dropped;
+    ASSERT_TRUE(OpenTextWriter(dropped, target, WriteMode::AppendReplace));
+    WriteTextLine(dropped, "dropped");
+    DiscardTextWriter(dropped);
+    EXPECT_EQ(quorin_test::ReadFile(target), row.after) << row.name;
+    EXPECT_FALSE(quorin_test::Exists(ReplacementName(target))) << row.name;
+  }
+}
+
+TEST(TextWriter, AppendReplacementOfADeviceOrADirectory) {
+  // A device is appended to in place: no temporary beside it.
+  TextWriter device;
+  ASSERT_TRUE(OpenTextWriter(device, "/dev/null", WriteMode::AppendReplace));
+  EXPECT_TRUE(device.target.empty());
+  WriteTextLine(device, "gone");
+  CloseTextWriter(device);
+  quorin_test::ScratchDir dir;
+  ASSERT_EQ(mkdir((dir / "TAKEN").c_str(), 0755), 0);
+  TextWriter taken;
+  EXPECT_FALSE(OpenTextWriter(taken, dir / "TAKEN", WriteMode::AppendReplace));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(quorin_test::Exists(ReplacementName(dir / "TAKEN")));
+}
+
 TEST(AppendTextLine, CutsAtTheMarkAndEndsTheLastLine) {
   const std::string sub(1, '\x1a');
   const std::string z127(127, 'z'), z128(128, 'z');

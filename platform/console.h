@@ -29,6 +29,11 @@ void ConsoleStart(bool hidden = false);
 // then the terminal as it was. Safe to call more than once.
 void ConsoleFinish();
 bool ConsoleIsTerminal();
+// True when standard output is a terminal smaller than the 80x25 screen,
+// whose size it then gives; one that reports no size (0x0) counts as
+// fitting. Asked before the console starts, so such a run can be refused
+// with nothing drawn.
+bool TerminalTooSmall(int& columns, int& rows);
 // True once writing to standard output failed (a snapshot or drawing lost);
 // ConsoleFinish then says so on standard error.
 bool ConsoleOutputFailed();

@@ -1,7 +1,10 @@
-// Owner and permissions of a file that is replaced by a new one, so that a
-// run as root leaves files the host can still write.
+// Owner and permissions of the files a run creates or replaces, so that a
+// run as root leaves files the host's own user can still write.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -37,6 +40,61 @@ void ApplyOwnerAndMode(std::string_view path, const FileIdentity& identity) {
   if (chmod(host.c_str(), identity.mode) != 0) {
     // Not our file: it keeps the mode it was created with.
   }
+}
+
+void ApplyOwnerAndModeTo(int fd, const FileIdentity& identity) {
+  if (!identity.valid) return;
+  struct stat info;
+  if (fstat(fd, &info) != 0) return;
+  if ((info.st_uid != identity.owner || info.st_gid != identity.group) &&
+      fchown(fd, identity.owner, identity.group) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), identity.group) != 0) {
+    // Neither may be set: the file keeps the owner it was created with.
+  }
+  if (fchmod(fd, identity.mode) != 0) {
+    // Not our file: it keeps the mode it was created with.
+  }
+}
+
+namespace {
+
+// A new file whose owner is not its directory's (root's, in the host's
+// directory) is given the directory's owner and group; where the process
+// may not give files away nothing changes.
+void GiveToDirectoryOwner(int directory, int fd) {
+  struct stat holder, file;
+  if (fstat(directory, &holder) != 0 || fstat(fd, &file) != 0) return;
+  if (file.st_uid == holder.st_uid) return;
+  if (fchown(fd, holder.st_uid, holder.st_gid) != 0) {
+    // Not ours to give away: the file stays the process's.
+  }
+}
+
+}  // namespace
+
+int OpenCreatingHostFile(const std::string& hostPath, int flags, mode_t mode) {
+  const bool exclusive = (flags & O_EXCL) != 0;
+  flags &= ~(O_CREAT | O_EXCL);
+  size_t slash = hostPath.rfind('/');
+  std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
+  std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+  // The directory is held open, so the owner looked up is the one of the
+  // directory the file was created in, whatever its path names meanwhile.
+  int holder = name.empty() ? -1 : open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (holder < 0) return open(hostPath.c_str(), flags | O_CREAT, mode);
+  int fd = openat(holder, name.c_str(), flags | O_CREAT | O_EXCL, mode);
+  if (fd >= 0) {
+    GiveToDirectoryOwner(holder, fd);
+  } else if (errno == EEXIST && !exclusive) {
+    // There already (or a link, whose target is opened as before): it keeps
+    // its owner, and a file a link made is never given away.
+    fd = openat(holder, name.c_str(), flags | O_CREAT, mode);
+  }
+  int error = errno;
+  close(holder);
+  errno = error;
+  return fd;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

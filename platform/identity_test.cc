@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 namespace {
 
+using quorin_test::ReadFile;
 using quorin_test::ScratchDir;
 using quorin_test::WriteFile;
 
@@ -53,6 +55,50 @@ TEST(Identity, MissingFileChangesNothing) {
   chmod((dir / "NEW").c_str(), 0640);
   platform::ApplyOwnerAndMode(dir / "NEW", identity);
   EXPECT_EQ(StatOf(dir / "NEW").st_mode & 07777, 0640u);
+}
+
+struct stat LinkStatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+TEST(Identity, NewFilesGetTheirDirectorysOwner) {
+  ScratchDir dir;
+  const std::string host = dir / "host";
+  ASSERT_EQ(mkdir(host.c_str(), 0755), 0);
+  WriteFile(host + "/OLD", "kept");
+  bool root = geteuid() == 0;
+  // As root the directory belongs to the host's user, as a run by hand finds it.
+  uid_t owner = root ? 65534 : geteuid();
+  gid_t group = root ? 65534 : getegid();
+  if (root) {
+    ASSERT_EQ(chown(host.c_str(), owner, group), 0);
+  }
+  ASSERT_EQ(symlink((dir / "OUTSIDE").c_str(), (host + "/LINKED").c_str()), 0);
+
+  int created = platform::OpenCreatingHostFile(host + "/NEW", O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(created, 0);
+  close(created);
+  int old = platform::OpenCreatingHostFile(host + "/OLD", O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(old, 0);
+  ASSERT_EQ(write(old, "!", 1), 1);
+  close(old);
+  // A file made through a link is not given away: the link's owner could
+  // have pointed it anywhere.
+  int linked = platform::OpenCreatingHostFile(host + "/LINKED", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(linked, 0);
+  close(linked);
+  int missing = platform::OpenCreatingHostFile(dir / "NODIR/NEW", O_WRONLY | O_CLOEXEC);
+  EXPECT_EQ(missing, -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  EXPECT_EQ(StatOf(host + "/NEW").st_uid, owner);
+  EXPECT_EQ(StatOf(host + "/NEW").st_gid, group);
+  EXPECT_EQ(ReadFile(host + "/OLD"), "kept!");
+  EXPECT_EQ(StatOf(host + "/OLD").st_uid, geteuid());
+  EXPECT_EQ(StatOf(dir / "OUTSIDE").st_uid, geteuid());
+  EXPECT_TRUE(S_ISLNK(LinkStatOf(host + "/LINKED").st_mode));
 }
 
 TEST(Identity, SameFileByDeviceAndInode) {

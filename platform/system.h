@@ -97,6 +97,18 @@ FileIdentity IdentityOf(std::string_view path);
 // Gives the file at path the owner and mode of the identity, where the
 // process may set them; silent otherwise.
 void ApplyOwnerAndMode(std::string_view path, const FileIdentity& identity);
+// The same for an open file, through its descriptor.
+void ApplyOwnerAndModeTo(int fd, const FileIdentity& identity);
+
+// Opens a file of the host for writing, creating it when missing: open(2)
+// with flags | O_CREAT and mode on hostPath (a path HostPath gave). A file
+// this call creates belongs to the owner and group of the directory that
+// holds it, where the process may give it away (a run as root in the
+// directory of the host's user), set through the new descriptor; a file
+// that was there keeps its owner (with O_EXCL in flags it is not opened:
+// EEXIST). The descriptor, or -1 with errno set.
+// Every file the suite creates is created here.
+int OpenCreatingHostFile(const std::string& hostPath, int flags, mode_t mode = 0666);
 // True when both paths name one existing file (device and inode).
 bool SameFile(std::string_view a, std::string_view b);
 

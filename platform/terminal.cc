@@ -1,10 +1,13 @@
 // Terminal mode: the screen buffer drawn with ANSI sequences, only what
 // changed and at most about 30 times a second; repainted after a resize or
-// a child program; the terminal given back as it was at the end.
+// a child program; the terminal given back as it was at the end. A terminal
+// made smaller than the screen shows a notice instead of a cut screen, and
+// the whole screen again once it is large enough.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 #include "ansi.h"
 #include "console_internal.h"
@@ -49,6 +52,24 @@ void QuerySize() {
   }
 }
 
+bool ScreenFits() {
+  return terminalColumns >= kScreenColumns && terminalRows >= kScreenRows;
+}
+
+// The size the notice was last written for; 0 when none is shown.
+int noticeColumns = 0, noticeRows = 0;
+
+// What a terminal too small for the screen shows instead of it, once per size.
+void DrawNotice() {
+  if (noticeColumns == terminalColumns && noticeRows == terminalRows) return;
+  noticeColumns = terminalColumns;
+  noticeRows = terminalRows;
+  frame += kClear;
+  frame += "The screen needs 80x25; this terminal is " + std::to_string(terminalColumns) + "x" +
+           std::to_string(terminalRows) + ".\r\nEnlarge it to see the screen again.";
+  ansi = detail::AnsiState{};
+}
+
 // Writes the rows that the cursor has left since the last call (and, at the
 // end, the cursor's own row when it holds text) below the child's output.
 void StreamRows(bool final) {
@@ -74,7 +95,11 @@ void Draw(bool final) {
   }
   if (streaming) {
     StreamRows(final);
+  } else if (!ScreenFits()) {
+    DrawNotice();
+    repaintAll = true;  // the whole screen once it fits again
   } else {
+    noticeColumns = noticeRows = 0;
     if (repaintAll) {
       frame += kClear;
       ansi = detail::AnsiState{};
@@ -92,6 +117,16 @@ void Draw(bool final) {
 }
 
 }  // namespace
+
+bool TerminalTooSmall(int& columns, int& rows) {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) != 1 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  // A terminal that reports no size (0x0) is taken to fit.
+  if (columns == 0 || rows == 0) return false;
+  return columns < kScreenColumns || rows < kScreenRows;
+}
 
 namespace detail {
 

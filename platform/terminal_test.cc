@@ -61,12 +61,12 @@ TEST(Terminal, ExitLeavesTheCursorWhereTheProgramLeftIt) {
   }
 }
 
-TEST(Terminal, ResizeRepaintsWhatFits) {
+TEST(Terminal, TooSmallAfterAResizeIsSaidAndLargeEnoughRepaintsAll) {
   PtyRun run;
   run.Start([](int report) {
     ConsoleStart();
     ConsoleWrite("top row");
-    ConsoleGotoXY(70, 20);
+    ConsoleGotoXY(70, 25);
     ConsoleWrite("far");
     ConsoleGotoXY(5, 3);
     WriteAll(report, "ready\n");
@@ -76,18 +76,53 @@ TEST(Terminal, ResizeRepaintsWhatFits) {
   run.WaitReady();
   EXPECT_NE(run.screen.find("far"), std::string::npos);
   run.screen.clear();
-  winsize small{10, 40, 0, 0};
+  winsize small{20, 70, 0, 0};
   ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &small), 0);
   run.Drain(300);
+  // Not a cut screen: a notice with the sizes, and nothing of the screen.
   EXPECT_EQ(run.screen.find(kClear), 0u) << run.screen;
-  EXPECT_NE(run.screen.find("\x1b[1;1H\x1b[0;37;40mtop row"), std::string::npos);
-  EXPECT_NE(run.screen.find("\x1b[10;1H"), std::string::npos);  // the last row that fits
-  EXPECT_EQ(run.screen.find("\x1b[11;"), std::string::npos);    // nothing below it
-  EXPECT_EQ(run.screen.find("far"), std::string::npos);         // beyond column 40
-  EXPECT_EQ(Count(run.screen, std::string(41, ' ')), 0u);       // no row wider than 40
-  EXPECT_NE(run.screen.find("\x1b[3;5H"), std::string::npos);   // the cursor
+  EXPECT_NE(run.screen.find("The screen needs 80x25; this terminal is 70x20."), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(run.screen.find("top row"), std::string::npos);
+  run.screen.clear();
+  winsize large{25, 80, 0, 0};
+  ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &large), 0);
+  run.Drain(300);
+  // Large enough again: the whole screen, the last row and the cursor too.
+  EXPECT_EQ(run.screen.find(kClear), 0u) << run.screen;
+  EXPECT_NE(run.screen.find("top row"), std::string::npos);
+  EXPECT_NE(run.screen.find("\x1b[25;"), std::string::npos);  // the last row
+  EXPECT_NE(run.screen.find("far"), std::string::npos);
+  EXPECT_NE(run.screen.find("\x1b[3;5H"), std::string::npos);
   run.Type("\r", 100);
   run.Finish();
+}
+
+TEST(Terminal, TooSmallIsKnownBeforeTheConsoleStarts) {
+  struct Row {
+    unsigned short columns, rows;
+    bool tooSmall;
+  };
+  const Row rows[] = {{80, 25, false}, {132, 50, false}, {70, 20, true},
+                      {80, 24, true},  {79, 25, true},   {0, 0, false}};
+  for (const Row& row : rows) {
+    PtyRun run;
+    run.Start([&](int report) {
+      winsize size{row.rows, row.columns, 0, 0};
+      ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);
+      int columns = -1, lines = -1;
+      bool small = TerminalTooSmall(columns, lines);
+      WriteAll(report, std::to_string(small) + " " + std::to_string(columns) + "x" +
+                           std::to_string(lines) + "\n");
+    });
+    std::string answer = run.WaitReport();
+    run.Finish();
+    EXPECT_EQ(answer.substr(0, 1), row.tooSmall ? "1" : "0") << row.columns << "x" << row.rows;
+    if (row.tooSmall) {
+      EXPECT_EQ(answer, "1 " + std::to_string(row.columns) + "x" + std::to_string(row.rows) + "\n");
+    }
+    EXPECT_EQ(run.screen, "") << "nothing drawn";
+  }
 }
 
 TEST(Terminal, FlushesAtABoundedRate) {

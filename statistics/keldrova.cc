@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   // The web files' names as typed, before the frame converts them.
   quorin::TakeWebFileNames(run.web, argc, argv);
   quorin::TakeArchiveOptions(run.archive.options, argc, argv);
-  quorin::FrameStart(kKeldrova, argc, argv);
+  quorin::CommandLine line = quorin::FrameStart(kKeldrova, argc, argv);
+  run.utf8 = line.options[quorin::kUtf8Option].given;
   quorin::StartRun(run);
   quorin::ArchiveCallerLog(run);
   if (quorin::PeriodReport(run)) {
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     quorin::ScanCallerLog(run);
   }
   quorin::FinishTallies(run.tallies);
-  quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run), run.logDirectory);
+  quorin::ShowReport(run.tallies, quorin::ReportTargetOf(run));
   quorin::DrawClosingSummary(run.tallies, run.linesRead, run.settings);
   quorin::DrawArchiveSummary(run);
   quorin::WriteWebFiles(run);

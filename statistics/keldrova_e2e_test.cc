@@ -343,8 +343,10 @@ TEST(KeldrovaStops, MissingFilesAtRow12) {
   RunResult run = host.Keldrova({"report.txt"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(LastScreen(run.out)[11], "File CALLERS wasn't found!  KELDROVA terminated.");
-  EXPECT_EQ(ReadFile(host.dir / "REPORT.TXT"), "");
-  EXPECT_TRUE(Exists(host.dir / "REPORT.TXT"));
+  // The stop leaves no empty report and no empty STATGRAF.DAT behind.
+  EXPECT_FALSE(Exists(host.dir / "REPORT.TXT"));
+  EXPECT_FALSE(Exists(host.dir / "REPORT.TXT.$$$"));
+  EXPECT_FALSE(Exists(host.dir / "STATGRAF.DAT"));
 
   std::filesystem::remove(host.dir / "KARDUN.CFG");
   run = host.Keldrova({});

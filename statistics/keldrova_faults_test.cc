@@ -3,8 +3,9 @@
 // between its check and its open. Every run must stop with a message that
 // names the file and a non-zero exit code, and leave the host's files as the
 // run's stage promises: STATGRAF.DAT and KV_UNK.LST are only appended to, so
-// their earlier lines stay byte for byte; CALLERS and KARDUN.CFG are never
-// changed; the report file holds at most the start of a complete report.
+// their earlier lines stay byte for byte, and STATGRAF.DAT gets its line
+// only from a complete run; CALLERS and KARDUN.CFG are never changed; the
+// report file is the old one (here: none) or a complete one, never a part.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,14 +96,17 @@ const std::string& CompleteReport() {
   return report;
 }
 
-// Fills what is left of a small disk with a file of its own.
-void FillDisk(const std::string& root) {
-  int fd = open((root + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+// Fills what is left of a small disk with a file of its own, but for room
+// bytes (whole pages).
+void FillDisk(const std::string& root, int room) {
+  int fd = open((root + "/FILLER").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   const std::string block(4096, 'f');
   while (write(fd, block.data(), block.size()) > 0) {
   }
   int error = errno;
+  off_t size = lseek(fd, 0, SEEK_END);
+  EXPECT_EQ(ftruncate(fd, size > room ? size - room : 0), 0);
   close(fd);
   ASSERT_EQ(error, ENOSPC);
 }
@@ -116,11 +120,10 @@ enum class Fault { SizeLimit, FullDisk, Directory, ReadOnly, Vanish };
 
 // What a file holds after the run.
 enum class Left {
-  AsBefore,         // byte for byte what it held (or its absence)
-  AsComplete,       // what a complete run leaves: the earlier lines and the new ones
-  StartOfComplete,  // a start (perhaps empty) of what a complete run writes
-  Missing,          // never created
-  Directory,        // the directory the fault put there, still one
+  AsBefore,    // byte for byte what it held (or its absence)
+  AsComplete,  // what a complete run leaves: the earlier lines and the new ones
+  Missing,     // never created
+  Directory,   // the directory the fault put there, still one
 };
 
 struct FaultCase {
@@ -132,7 +135,7 @@ struct FaultCase {
   const char* target;
   int graphBytes, unknownBytes;  // STATGRAF.DAT and KV_UNK.LST before the run
   const char* output;            // the command-line argument, or none
-  int limit;                     // SizeLimit: bytes; Vanish: which open
+  int limit;                     // SizeLimit: bytes; FullDisk: bytes left free; Vanish: which open
   int exitCode;
   const char* message;  // the start of the screen line that reports the stop
   bool ioReport;        // the I/O error report, also on standard error
@@ -144,29 +147,32 @@ using F = Fault;
 
 const FaultCase kCases[] = {
     // A file-size limit: the write that reaches it fails with EFBIG (27).
+    // STATGRAF.DAT is copied with its new line to STATGRAF.DAT.$$$, which
+    // takes its place only when the run completes.
     {"graph file at the limit", F::SizeLimit, "logs/STATGRAF.DAT", 16384, kSmall, "report.txt",
-     16384, 27, "Error 27 writing logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete,
-     L::StartOfComplete},
+     16384, 27, "Error 27 writing logs/STATGRAF.DAT.$$$: ", true, L::AsBefore, L::AsComplete,
+     L::Missing},
     {"graph line across the limit", F::SizeLimit, "logs/STATGRAF.DAT", 16384, kSmall, "report.txt",
-     16384 + 5, 27, "Error 27 writing logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete,
-     L::StartOfComplete},
+     16384 + 5, 27, "Error 27 writing logs/STATGRAF.DAT.$$$: ", true, L::AsBefore, L::AsComplete,
+     L::Missing},
     {"unknown list at the limit", F::SizeLimit, "KV_UNK.LST", kSmall, 16384, "report.txt", 16384,
-     27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
+     27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"unknown line across the limit", F::SizeLimit, "KV_UNK.LST", kSmall, 16384, "report.txt",
-     16384 + 3, 27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore,
-     L::StartOfComplete},
+     16384 + 3, 27, "Error 27 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"report file over the limit", F::SizeLimit, kReport, kSmall, kSmall, "report.txt", 1000, 27,
-     "Error 27 writing REPORT.TXT: ", true, L::AsComplete, L::AsComplete, L::StartOfComplete},
+     "Error 27 writing REPORT.TXT.$$$: ", true, L::AsBefore, L::AsComplete, L::Missing},
 
     // A full disk: the files fill their last pages exactly, so the next
-    // byte needs a page the disk has not got (ENOSPC, 28).
+    // byte needs a page the disk has not got (ENOSPC, 28). The copy of
+    // STATGRAF.DAT needs one page and so does the run's journal
+    // KELDROVA.JNL; with two pages left they get them, and the next file to
+    // grow finds none.
     {"graph file on a full disk", F::FullDisk, "logs/STATGRAF.DAT", 4096, kSmall, "report.txt", 0,
-     28, "Error 28 writing logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete,
-     L::StartOfComplete},
-    {"unknown list on a full disk", F::FullDisk, "KV_UNK.LST", kSmall, 4096, "report.txt", 0, 28,
-     "Error 28 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
-    {"report file on a full disk", F::FullDisk, kReport, kSmall, kSmall, "report.txt", 0, 28,
-     "Error 28 writing REPORT.TXT: ", true, L::AsComplete, L::AsComplete, L::StartOfComplete},
+     28, "Error 28 writing logs/STATGRAF.DAT.$$$: ", true, L::AsBefore, L::AsBefore, L::Missing},
+    {"unknown list on a full disk", F::FullDisk, "KV_UNK.LST", kSmall, 4096, "report.txt", 8192, 28,
+     "Error 28 writing KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::Missing},
+    {"report file on a full disk", F::FullDisk, kReport, kSmall, kSmall, "report.txt", 8192, 28,
+     "Error 28 writing REPORT.TXT.$$$: ", true, L::AsBefore, L::AsComplete, L::Missing},
 
     // A directory where a file is expected (EISDIR, 21).
     {"settings file a directory", F::Directory, "KARDUN.CFG", kSmall, kSmall, "report.txt", 0, 21,
@@ -174,22 +180,21 @@ const FaultCase kCases[] = {
     // CALLERS is opened and checked before the report file is created.
     {"caller log a directory", F::Directory, "logs/CALLERS", kSmall, kSmall, "report.txt", 0, 21,
      "Error 21 reading logs/CALLERS: ", true, L::AsBefore, L::AsBefore, L::Missing},
+    // STATGRAF.DAT is opened for its copy before the scan.
     {"graph file a directory", F::Directory, "logs/STATGRAF.DAT", kSmall, kSmall, "report.txt", 0,
-     21, "Error 21 opening logs/STATGRAF.DAT: ", true, L::Directory, L::AsComplete,
-     L::StartOfComplete},
+     21, "Error 21 opening logs/STATGRAF.DAT: ", true, L::Directory, L::AsBefore, L::Missing},
     {"unknown list a directory", F::Directory, "KV_UNK.LST", kSmall, kSmall, "report.txt", 0, 21,
-     "Error 21 opening KV_UNK.LST: ", true, L::AsBefore, L::Directory, L::StartOfComplete},
+     "Error 21 opening KV_UNK.LST: ", true, L::AsBefore, L::Directory, L::Missing},
     {"report file a directory", F::Directory, kReport, kSmall, kSmall, "report.txt", 0, 1,
      "I can't open output file \"REPORT.TXT\"!", false, L::AsBefore, L::AsBefore, L::Directory},
 
     // A read-only disk (EROFS, 30): the log directory alone, or the host.
     {"log directory read-only", F::ReadOnly, "logs", kSmall, kSmall, "report.txt", 0, 30,
-     "Error 30 opening logs/STATGRAF.DAT: ", true, L::AsBefore, L::AsComplete, L::StartOfComplete},
+     "Error 30 creating logs/STATGRAF.DAT.$$$: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"log directory read-only, no graph file", F::ReadOnly, "logs", kNone, kSmall, "report.txt", 0,
-     30, "Error 30 creating logs/STATGRAF.DAT: ", true, L::Missing, L::AsBefore,
-     L::StartOfComplete},
+     30, "Error 30 creating logs/STATGRAF.DAT.$$$: ", true, L::Missing, L::AsBefore, L::Missing},
     {"host read-only", F::ReadOnly, ".", kSmall, kSmall, nullptr, 0, 30,
-     "Error 30 opening KV_UNK.LST: ", true, L::AsBefore, L::AsBefore, L::Missing},
+     "Error 30 creating logs/STATGRAF.DAT.$$$: ", true, L::AsBefore, L::AsBefore, L::Missing},
     {"host read-only, report file", F::ReadOnly, ".", kSmall, kSmall, "report.txt", 0, 1,
      "I can't open output file \"REPORT.TXT\"!", false, L::AsBefore, L::AsBefore, L::Missing},
 
@@ -199,8 +204,9 @@ const FaultCase kCases[] = {
     {"settings vanish before the report file", F::Vanish, "KARDUN.CFG", kSmall, kSmall,
      "report.txt", 1, 2, "Error 2 opening KARDUN.CFG: ", true, L::AsBefore, L::AsBefore,
      L::Missing},
+    // The report's temporary is begun by then, and removed.
     {"settings vanish after the report file", F::Vanish, "KARDUN.CFG", kSmall, kSmall, "report.txt",
-     2, 2, "Error 2 opening KARDUN.CFG: ", true, L::AsBefore, L::AsBefore, L::StartOfComplete},
+     2, 2, "Error 2 opening KARDUN.CFG: ", true, L::AsBefore, L::AsBefore, L::Missing},
 };
 
 // Equal files, and where not, their sizes and the bytes where they part.
@@ -221,11 +227,6 @@ void ExpectLeft(const std::string& path, Left left, const std::string& before, b
     case Left::AsBefore:
       EXPECT_EQ(Exists(path), existed) << what;
       EXPECT_TRUE(SameBytes(now, before)) << what;
-      break;
-    case Left::StartOfComplete:
-      EXPECT_TRUE(Exists(path)) << what;
-      EXPECT_LT(now.size(), complete.size()) << what;
-      EXPECT_TRUE(SameBytes(now, complete.substr(0, now.size()))) << what;
       break;
     case Left::AsComplete:
       EXPECT_TRUE(SameBytes(now, complete)) << what;
@@ -271,7 +272,7 @@ void RunCase(const FaultCase& c) {
       options.limitFileSize = c.limit;
       break;
     case Fault::FullDisk:
-      FillDisk(root);
+      FillDisk(root, c.limit);
       break;
     case Fault::Directory:
       std::filesystem::remove(target);
@@ -315,6 +316,9 @@ void RunCase(const FaultCase& c) {
   ExpectLeft(root + "/KV_UNK.LST", c.unknown, unknown, c.unknownBytes != kNone,
              unknown + kUnknownLines, "KV_UNK.LST");
   ExpectLeft(root + "/" + kReport, c.report, "", false, CompleteReport(), kReport);
+  for (const char* temporary : {"logs/STATGRAF.DAT.$$$", "REPORT.TXT.$$$"}) {
+    EXPECT_FALSE(Exists(root + "/" + temporary)) << temporary;
+  }
 
   if (c.fault == Fault::FullDisk) {
     // With room again, the next run is a complete one.

@@ -78,6 +78,7 @@ void RefuseTakenNames(KeldrovaRun& run) {
   if (platform::ParamCount() >= 1 && platform::ParamStr(1) != kStandardOutputArgument) {
     run.outputName = OutputFileName(platform::ParamStr(1));
     claimed.push_back({run.outputName, run.outputName, 0});
+    claimed.push_back({ReplacementName(run.outputName), run.outputName, 0});
   }
   int output = 1;
   for (const WebFile* file : {&run.web.html, &run.web.json}) {
@@ -87,9 +88,13 @@ void RefuseTakenNames(KeldrovaRun& run) {
     claimed.push_back({ReplacementName(file->name), shown, output++});
   }
   if (claimed.empty()) return;
-  const std::string ownFiles[] = {
-      kSettingsFileName, LogPath(run, kCallerLogName), LogPath(run, kGraphFileName),
-      kUnknownListName,  JournalName(kProgramName),    RunLockName(kProgramName)};
+  const std::string ownFiles[] = {kSettingsFileName,
+                                  LogPath(run, kCallerLogName),
+                                  LogPath(run, kGraphFileName),
+                                  ReplacementName(LogPath(run, kGraphFileName)),
+                                  kUnknownListName,
+                                  JournalName(kProgramName),
+                                  RunLockName(kProgramName)};
   auto refuse = [](const Claimed& file, const std::string& other) {
     FatalStop({"", "I can't use output file \"" + file.shown + "\"!  It is the same file as " +
                        other + "."});
@@ -108,14 +113,17 @@ void RefuseTakenNames(KeldrovaRun& run) {
 }
 
 // The run's own files against each other: KARDUN.CFG and CALLERS are only
-// read, STATGRAF.DAT and KV_UNK.LST are appended to, so one of them that is
-// also another (a link) would get lines appended or be read as the log.
+// read, STATGRAF.DAT and KV_UNK.LST are appended to (STATGRAF.DAT through
+// its temporary), so one of them that is also another (a link) would get
+// lines appended or be read as the log.
 void RefuseOwnNameClashes(const KeldrovaRun& run) {
   const std::string callers = LogPath(run, kCallerLogName);
   const std::string graph = LogPath(run, kGraphFileName);
+  const std::string graphTemporary = ReplacementName(graph);
   const RunFile files[] = {{kSettingsFileName, kSettingsFileName, 0},
                            {callers, callers, 0},
                            {graph, graph, 1},
+                           {graphTemporary, graphTemporary, 1},
                            {kUnknownListName, kUnknownListName, 2}};
   RefuseNameClashes(files);
 }
@@ -143,10 +151,38 @@ void CreateOutputFile(KeldrovaRun& run) {
     run.reportToFile = true;
     return;
   }
-  if (!OpenTextWriter(run.output, run.outputName, WriteMode::Create)) {
+  if (!OpenOutputWriter(run.output, run.outputName)) {
     FatalStop({"", "I can't open output file \"" + run.outputName + "\"!"});
   }
   run.reportToFile = true;
+}
+
+// A stop removes what the run has begun: yesterday's outputs stay.
+void DiscardOutputs(void* context) {
+  KeldrovaRun& run = *static_cast<KeldrovaRun*>(context);
+  DiscardTextWriter(run.output);
+  DiscardTextWriter(run.graph);
+  DiscardWebFiles(run.web);
+}
+
+// Writes out and closes an output; a replacement's temporary stays for
+// PutInPlace.
+void Complete(TextWriter& writer) {
+  if (writer.target.empty()) {
+    CloseTextWriter(writer);
+  } else if (!FinishTextReplacement(writer)) {
+    IoErrorStop("writing", writer.path, errno);
+  }
+}
+
+void PutInPlace(TextWriter& writer) {
+  if (writer.target.empty()) return;
+  std::string names = writer.path + " to " + writer.target;
+  if (!CommitTextReplacement(writer)) IoErrorStop("renaming", names, errno);
+}
+
+void LeaveAtEscape(void* context) {
+  PutOutputsInPlace(*static_cast<KeldrovaRun*>(context));
 }
 
 }  // namespace
@@ -178,8 +214,12 @@ void StartRun(KeldrovaRun& run) {
   TakeRunLock(kProgramName);
   OpenRunArchive(run);
   run.logDirectory.clear();
+  SetStopCleanup(DiscardOutputs, &run);
   OpenWebFiles(run.web);
   if (platform::ParamCount() >= 1) CreateOutputFile(run);
+  if (run.utf8 && !run.reportToFile) {
+    WarnAboutArgument("--utf8 is ignored: the report pages go to no file");
+  }
   for (int i = 2; i <= platform::ParamCount(); ++i) {
     WarnAboutArgument(Quoted(platform::ParamStr(i)) + " is ignored: the report takes one file");
   }
@@ -195,13 +235,12 @@ void StartRun(KeldrovaRun& run) {
     TellOfInterruptedRun("KELDROVA's last run was interrupted: its lines in " + names +
                          " are taken back.");
   }
-  std::string graphPath = LogPath(run, kGraphFileName);
-  if (!FileExists(graphPath)) {
-    TextWriter graph;
-    OpenTextWriterOrStop(graph, graphPath, WriteMode::Create);
-    CloseTextWriter(graph);
-  }
+  const std::string graphPath = LogPath(run, kGraphFileName);
   JournalAppends(JournalName(kProgramName), {graphPath, kUnknownListName});
+  // The graph line goes to a copy, so a run that stops leaves the old file
+  // (or none) and a reader never sees a part of a line. A period of the
+  // archive adds no line.
+  if (!PeriodReport(run)) OpenTextWriterOrStop(run.graph, graphPath, WriteMode::AppendReplace);
 }
 
 void ScanCallerLog(KeldrovaRun& run) {
@@ -260,7 +299,10 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
       MakeReportTarget(run.reportToFile ? &run.output : nullptr, run.settings.normalForeground,
                        run.settings.normalBackground);
   target.unattended = run.unattended;
-  target.graphLine = !PeriodReport(run);
+  target.utf8 = run.utf8;
+  target.graph = PeriodReport(run) ? nullptr : &run.graph;
+  target.leave = LeaveAtEscape;
+  target.leaveContext = &run;
   return target;
 }
 
@@ -268,7 +310,14 @@ void WriteWebFiles(KeldrovaRun& run) {
   if (!run.web.Any()) return;
   GraphHistory history;
   const std::string graphPath = LogPath(run, kGraphFileName);
-  if (FileExists(graphPath)) {
+  if (!run.graph.target.empty()) {
+    // The history with this run's line: the complete copy, not yet in place.
+    Complete(run.graph);
+    TextReader graph;
+    OpenTextReaderOrStop(graph, run.graph.hostPath);
+    history = ReadGraphHistory(graph);
+  } else if (FileExists(graphPath)) {
+    CloseTextWriter(run.graph);
     TextReader graph;
     OpenTextReaderOn(graph, OpenFoundInput(graphPath, kProgramName, "opening").fd, graphPath);
     history = ReadGraphHistory(graph);
@@ -286,11 +335,19 @@ void WriteWebFiles(KeldrovaRun& run) {
                  run.web.json.name.empty() ? "" : ReportJson(input));
 }
 
+void PutOutputsInPlace(KeldrovaRun& run) {
+  // All complete before any replaces its old file.
+  if (run.reportToFile) Complete(run.output);
+  Complete(run.graph);
+  PutInPlace(run.output);
+  PutInPlace(run.graph);
+  PutWebFilesInPlace(run.web);
+  SetStopCleanup(nullptr, nullptr);
+}
+
 void EndRun(KeldrovaRun& run) {
-  if (run.reportToFile) {
-    CloseTextWriter(run.output);
-    platform::Delay(2000);  // the summary stays readable for a moment
-  }
+  PutOutputsInPlace(run);
+  if (run.reportToFile) platform::Delay(2000);  // the summary stays readable for a moment
   platform::ConsoleGotoXY(1, 20);
   ProgramEnd(0);
 }

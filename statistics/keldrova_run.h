@@ -23,9 +23,16 @@ struct KeldrovaRun {
   Text logDirectory;                    // line 28, a plain prefix
   Text settingsName45, settingsName87;  // kept; nothing depends on them
   Text outputName;
+  // The output file: a replacement (OUTPUT.$$$ beside it) that takes the
+  // old file's place only when the run completes; standard output, a
+  // device or a pipe is written in place.
   TextWriter output;
   bool reportToFile = false;  // to the output file or standard output
-  WebFiles web;               // --html and --json
+  bool utf8 = false;          // --utf8: the report's pages in UTF-8 with LF
+  // STATGRAF.DAT, copied with the new line to STATGRAF.DAT.$$$, which
+  // replaces it only when the run completes (or the operator leaves).
+  TextWriter graph;
+  WebFiles web;  // --html and --json
   // With --html or --json and no output file no key is awaited: the run is
   // unattended, the pages pass without a stop.
   bool unattended = false;
@@ -54,15 +61,22 @@ bool DataOnStandardOutput(const CommandLine& line);
 // counts on Linux), at most 64 characters.
 Text OutputFileName(std::string_view argument);
 
-// Cursor, settings, the output files and STATGRAF.DAT, up to the scan.
+// Cursor, settings, the output files and STATGRAF.DAT, up to the scan. A
+// stop from here on removes the temporaries: the old outputs stay as they
+// were, and none is created.
 void StartRun(KeldrovaRun& run);
 // Reads CALLERS once into the tallies; unknown lines go to KV_UNK.LST.
 void ScanCallerLog(KeldrovaRun& run);
 // Where the report pages go.
 ReportTarget ReportTargetOf(KeldrovaRun& run);
-// Writes the HTML and JSON files asked for and puts them in place.
+// Writes the HTML and JSON files asked for, complete under their
+// temporary names.
 void WriteWebFiles(KeldrovaRun& run);
-// Closes the output file (with a pause to read the summary), exit code 0.
+// Every output complete, then each takes its place: the output file,
+// STATGRAF.DAT, the web files. Clears the stop cleanup.
+void PutOutputsInPlace(KeldrovaRun& run);
+// Puts the outputs in place (with a pause to read the summary after an
+// output file), exit code 0.
 [[noreturn]] void EndRun(KeldrovaRun& run);
 
 }  // namespace quorin

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console.h"
+#include "cp437.h"
 #include "figures.h"
 #include "format.h"
 #include "frame.h"
@@ -16,11 +17,24 @@ namespace {
 constexpr int kEscape = 27;
 constexpr int kPageRows = 24, kPageColumns = 79;
 
-void CopyPageToFile(TextWriter& file, bool hourTable) {
+// One line of a page in the file: the host's bytes with CR LF, or UTF-8
+// with LF.
+void WritePageLine(TextWriter& file, std::string_view line, bool utf8) {
+  if (!utf8) {
+    WriteTextLine(file, line);
+    return;
+  }
+  std::string text;
+  platform::Cp437ToUtf8(line, text);
+  text += '\n';
+  WriteText(file, text);
+}
+
+void CopyPageToFile(TextWriter& file, bool hourTable, bool utf8) {
   if (hourTable) {
     // The hour table has no heading on the screen; the file copy gets one.
-    WriteTextLine(file, "");
-    WriteTextLine(file, "Hour     % Utilization");
+    WritePageLine(file, "", utf8);
+    WritePageLine(file, "Hour     % Utilization", utf8);
   }
   std::string line;
   for (int row = 1; row <= kPageRows; ++row) {
@@ -28,7 +42,7 @@ void CopyPageToFile(TextWriter& file, bool hourTable) {
     for (int column = 1; column <= kPageColumns; ++column) {
       line.push_back(static_cast<char>(platform::ConsoleCharAt(column, row)));
     }
-    WriteTextLine(file, TrimTrailing(line));
+    WritePageLine(file, TrimTrailing(line), utf8);
   }
 }
 
@@ -42,6 +56,7 @@ void WaitAtPrompt(const ReportTarget& target) {
   if (key == 0) {
     platform::ReadKey();  // the scan code of an extended key: the same press
   } else if (key == kEscape) {
+    if (target.leave != nullptr) target.leave(target.leaveContext);
     platform::ConsoleGotoXY(1, 25);
     ProgramEnd(0);
   }
@@ -66,7 +81,7 @@ ReportTarget MakeReportTarget(TextWriter* file, uint8_t normalForeground,
 
 void EndPage(const ReportTarget& target, bool hourTable) {
   if (target.file != nullptr) {
-    CopyPageToFile(*target.file, hourTable);
+    CopyPageToFile(*target.file, hourTable, target.utf8);
   } else if (!target.unattended) {
     WaitAtPrompt(target);
   }
@@ -104,11 +119,10 @@ void DrawClosingSummary(const CallerTallies& tallies, int64_t linesRead,
   }
 }
 
-void ShowReport(const CallerTallies& tallies, const ReportTarget& target,
-                std::string_view logDirectory) {
+void ShowReport(const CallerTallies& tallies, const ReportTarget& target) {
   DrawSummaryPage(tallies);
   // Written before the first page end, so even an Esc there leaves the line.
-  if (target.graphLine) AppendGraphLine(logDirectory, tallies);
+  if (target.graph != nullptr) AppendGraphLine(*target.graph, tallies);
   EndPage(target);
   DrawHourTable(tallies, target);
   EndPage(target, true);

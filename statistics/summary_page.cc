@@ -123,10 +123,8 @@ Text GraphLine(const CallerTallies& tallies) {
   return line;
 }
 
-void AppendGraphLine(std::string_view logDirectory, const CallerTallies& tallies) {
-  std::string path(logDirectory);
-  path += kGraphFileName;
-  AppendTextLine(path, GraphLine(tallies));
+void AppendGraphLine(TextWriter& graph, const CallerTallies& tallies) {
+  WriteTextLine(graph, GraphLine(tallies));
 }
 
 }  // namespace quorin

@@ -16,14 +16,8 @@ namespace quorin {
 
 namespace {
 
-WebFile* FilesOf(WebFiles& files, size_t index) {
-  return index == 0 ? &files.html : &files.json;
-}
-
-void RemoveTemporaries(void* context) {
-  WebFiles& files = *static_cast<WebFiles*>(context);
-  DiscardTextWriter(files.html.writer);
-  DiscardTextWriter(files.json.writer);
+WebFile* FilesOf(WebFiles& files, int option) {
+  return option == kHtmlOption ? &files.html : &files.json;
 }
 
 // The name in a stop's message, which is code page 437 like the screen.
@@ -37,16 +31,11 @@ std::string Shown(const std::string& name) {
 
 void Open(WebFile& file) {
   if (file.name.empty() || file.name == kStandardOutputName) return;
-  struct stat existing;
-  bool exists = stat(platform::HostPath(file.name).c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) CannotOpen(file);
-  // A device or a pipe cannot be replaced; it is written in place.
-  WriteMode mode = exists && !S_ISREG(existing.st_mode) ? WriteMode::Create : WriteMode::Replace;
-  if (!OpenTextWriter(file.writer, file.name, mode)) CannotOpen(file);
+  if (!OpenOutputWriter(file.writer, file.name)) CannotOpen(file);
 }
 
 // Writes the text and closes the file (a replacement's temporary stays for
-// PutInPlace).
+// PutInPlace); standard output is written now.
 void Write(WebFile& file, std::string_view text) {
   if (file.name.empty()) return;
   if (file.name == kStandardOutputName) {
@@ -78,9 +67,9 @@ void TakeWebFileNames(WebFiles& files, int argc, char** argv) {
   if (line.request != CommandLineRequest::Run) return;
   int onStandardOutput = !line.arguments.empty() && line.arguments[0] == kStandardOutputName;
   for (int option : {kHtmlOption, kJsonOption}) {
-    size_t i = static_cast<size_t>(option);
-    FilesOf(files, i)->name = line.options[i].value;
-    onStandardOutput += line.options[i].value == kStandardOutputName;
+    const std::string& value = line.options[static_cast<size_t>(option)].value;
+    FilesOf(files, option)->name = value;
+    onStandardOutput += value == kStandardOutputName;
   }
   if (onStandardOutput > 1) {
     std::string text = UsageErrorText(
@@ -97,19 +86,36 @@ bool WebFileOnStandardOutput(const CommandLine& line) {
   return false;
 }
 
+bool OpenOutputWriter(TextWriter& writer, const std::string& name) {
+  struct stat existing;
+  bool exists = stat(platform::HostPath(name).c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  // A device or a pipe cannot be replaced; it is written in place.
+  WriteMode mode = exists && !S_ISREG(existing.st_mode) ? WriteMode::Create : WriteMode::Replace;
+  return OpenTextWriter(writer, name, mode);
+}
+
 void OpenWebFiles(WebFiles& files) {
-  SetStopCleanup(RemoveTemporaries, &files);
   Open(files.html);
   Open(files.json);
 }
 
+void DiscardWebFiles(WebFiles& files) {
+  DiscardTextWriter(files.html.writer);
+  DiscardTextWriter(files.json.writer);
+}
+
 void FinishWebFiles(WebFiles& files, std::string_view html, std::string_view json) {
-  // Both are complete before either replaces its old file.
   Write(files.html, html);
   Write(files.json, json);
+}
+
+void PutWebFilesInPlace(WebFiles& files) {
   PutInPlace(files.html);
   PutInPlace(files.json);
-  SetStopCleanup(nullptr, nullptr);
 }
 
 }  // namespace quorin

@@ -13,11 +13,14 @@
 
 namespace quorin {
 
-// KELDROVA's own options, each with a value: the web files ("-" is
-// standard output), the archive and the period of a report from it.
-constexpr ProgramOption kKeldrovaOptions[] = {
-    {"--html", true}, {"--json", true}, {"--archive", true}, {"--from", true}, {"--to", true}};
-constexpr int kHtmlOption = 0, kJsonOption = 1, kArchiveOption = 2, kFromOption = 3, kToOption = 4;
+// KELDROVA's own options: the web files, each with a file name ("-" is
+// standard output), the archive and the period of a report from it, and
+// --utf8 for the text report.
+constexpr ProgramOption kKeldrovaOptions[] = {{"--html", true},    {"--json", true},
+                                              {"--archive", true}, {"--from", true},
+                                              {"--to", true},      {"--utf8", false}};
+constexpr int kHtmlOption = 0, kJsonOption = 1, kArchiveOption = 2, kFromOption = 3, kToOption = 4,
+              kUtf8Option = 5;
 constexpr std::string_view kStandardOutputName = "-";
 
 struct WebFile {
@@ -41,15 +44,23 @@ void TakeWebFileNames(WebFiles& files, int argc, char** argv);
 // alone.
 bool WebFileOnStandardOutput(const CommandLine& line);
 
-// Opens each file asked for: as a replacement (the library's, which takes
-// the old file's owner and mode and replaces the file a link names) when it
-// is or will be a regular file, in place when it is a device or a pipe;
-// standard output is written at the end. Sets the stop cleanup that removes
-// the temporaries. A file that cannot be opened, or a directory, stops with
-// the output file's message. The caller has refused the run's own files.
-void OpenWebFiles(WebFiles& files);
+// Opens an output file of the run (a name as the host writes it): as a
+// replacement (the library's, which takes the old file's owner and mode and
+// replaces the file a link names) when it is or will be a regular file, in
+// place when it is a device or a pipe. False for a directory or a file that
+// cannot be opened.
+bool OpenOutputWriter(TextWriter& writer, const std::string& name);
 
-// Writes the texts and puts each file in place; clears the stop cleanup.
+// Opens each file asked for with OpenOutputWriter; standard output is
+// written at the end. A file that cannot be opened, or a directory, stops
+// with the output file's message. The caller has refused the run's own
+// files, and removes the temporaries when the run stops (DiscardWebFiles).
+void OpenWebFiles(WebFiles& files);
+void DiscardWebFiles(WebFiles& files);
+
+// Writes the texts, each complete in its temporary (or written where it is
+// not replaced); PutWebFilesInPlace then renames them over the old files.
 void FinishWebFiles(WebFiles& files, std::string_view html, std::string_view json);
+void PutWebFilesInPlace(WebFiles& files);
 
 }  // namespace quorin

@@ -369,19 +369,51 @@ TEST_F(Tmux, SolbraneShowsTheSystemNameInItsTitle) {
   ExpectTerminalRestored(pane);
 }
 
-TEST_F(Tmux, KeldrovaInASmallWindowShowsWhatFitsAndEndsNormally) {
+TEST_F(Tmux, KeldrovaInASmallWindowSaysSoBeforeAnythingIsDrawn) {
+  StartPane(70, 20);
+  if (HasFatalFailure()) return;
+  pane.RunProgram("keldrova");
+  EXPECT_EQ(pane.WaitForExit(), 1);
+  std::vector<PaneRow> seen;
+  const std::string message =
+      "keldrova: the terminal is 70x20; the screens need 80 columns and 25 rows. Enlarge it, or "
+      "send the screens to a file or a pipe.";
+  // The message wraps at the pane's width: its start and its end are seen.
+  ASSERT_TRUE(pane.WaitFor(
+      [&](const std::vector<PaneRow>& s) {
+        return AnyRowHas(s, message.substr(0, 60)) && AnyRowHas(s, "pipe.");
+      },
+      seen))
+      << Show(TextOf(seen));
+  EXPECT_FALSE(AnyRowHas(seen, "KELDROVA"));  // no title bar, no screen
+  EXPECT_FALSE(Exists(scratch / "host/STATGRAF.DAT"));
+  ExpectTerminalRestored(pane);
+}
+
+TEST_F(Tmux, KeldrovaRedrawsItsPageWhenTheWindowIsLargeEnoughAgain) {
   std::vector<Screen> plain = PlainScreens("keldrova", {}, "");
   ASSERT_EQ(plain.size(), 6u);
-  StartPane(60, 15);
+  StartPane();
   if (HasFatalFailure()) return;
   pane.RunProgram("keldrova");
   std::vector<PaneRow> seen;
-  for (size_t page = 0; page < 5; ++page) {
+  ASSERT_TRUE(ShowsSnapshot(pane, plain[0], seen));
+  pane.Command({"resize-window", "-t", "quorin", "-x", "70", "-y", "20"});
+  ASSERT_TRUE(pane.WaitFor(
+      [](const std::vector<PaneRow>& s) {
+        return AnyRowHas(s, "The screen needs 80x25; this terminal is 70x20.");
+      },
+      seen))
+      << Show(TextOf(seen));
+  EXPECT_FALSE(AnyRowHas(seen, "Total callers"));  // no cut page
+  pane.Command({"resize-window", "-t", "quorin", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(ShowsSnapshot(pane, plain[0], seen));
+  EXPECT_TRUE(CellsAre(seen, 25, 70, {" More ", 15, 4, false}));
+  for (size_t page = 1; page < 6; ++page) {
+    pane.SendKey("Enter");
     ASSERT_TRUE(ShowsSnapshot(pane, plain[page], seen)) << "page " << page + 1;
-    pane.SendKey("Enter");  // the prompt is below the window; keys still work
   }
   EXPECT_EQ(pane.WaitForExit(), 0);
-  ASSERT_TRUE(ShowsSnapshot(pane, plain[5], seen));
   ExpectTerminalRestored(pane);
 }
 
