@@ -17,6 +17,7 @@ namespace {
 
 struct MossgardSettings {
   quorin::CommonSettings common;
+  quorin::Text logPrefix;     // line 28: where the host writes its logs
   quorin::Text backupPrefix;  // line 30
   int nodeLogs = 0;           // line 70
 };
@@ -24,10 +25,22 @@ struct MossgardSettings {
 bool HandleSetting(int number, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<MossgardSettings*>(context);
   quorin::HandleCommonSettingsLine(number, line, settings.common, "MOSSGARD");
+  if (number == quorin::kLogDirectoryLine)
+    settings.logPrefix = quorin::SettingsText(line, quorin::kMaxPath);
   if (number == quorin::kBackupDirectoryLine)
     settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
   if (number == quorin::kNodeLogsLine) settings.nodeLogs = quorin::SettingsNumber(line);
   return number >= quorin::kTitleColourLine;
+}
+
+// The main log missing means the run would prune nothing, night after
+// night: most likely the log directory is not where the host writes. The
+// stop says where it looked, before anything changes.
+void RequireMainLog(const quorin::Text& log, const quorin::Text& logPrefix) {
+  if (quorin::FileExists(log)) return;
+  const std::string directory = platform::FullPath(logPrefix.empty() ? "." : logPrefix);
+  quorin::FatalStopAt(12, {"File " + log + " wasn't found!  MOSSGARD terminated.",
+                           "It was looked for in " + directory + " (settings line 28)."});
 }
 
 }  // namespace
@@ -62,13 +75,14 @@ int main(int argc, char** argv) {
   std::vector<quorin::PruneJob> jobs(static_cast<size_t>(settings.nodeLogs) + 1);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
     quorin::PruneJob& job = jobs[static_cast<size_t>(node)];
-    job.log = quorin::NodeLogName(node);
+    job.log = settings.logPrefix + quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
     job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;
   }
+  RequireMainLog(jobs[0].log, settings.logPrefix);
   quorin::OpenLogs(jobs);
   for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
   quorin::ProgramEnd(0);

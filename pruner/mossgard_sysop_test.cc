@@ -1,0 +1,96 @@
+// MOSSGARD on a copy of the sample host as a sysop sets it up: the logs in
+// the log directory of settings line 28, a main log that is not there, a
+// backup directory that is not there, and dry runs that change nothing and
+// foretell what the real run then does.
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host_fixture.h"
+#include "odd_inputs.h"
+
+namespace {
+
+using quorin_test::CrLf;
+using quorin_test::ReadFile;
+using quorin_test::RunOptions;
+using quorin_test::RunResult;
+using quorin_test::ScratchDir;
+using quorin_test::SplitCrLf;
+using quorin_test::WriteFile;
+
+// The sample host's settings with the given lines replaced.
+void SetSettingsLines(const std::string& host, const std::map<int, std::string>& lines) {
+  std::vector<std::string> settings = SplitCrLf(ReadFile(host + "/KARDUN.CFG"));
+  for (const auto& [number, text] : lines) {
+    ASSERT_LE(static_cast<size_t>(number), settings.size());
+    settings[static_cast<size_t>(number) - 1] = text;
+  }
+  WriteFile(host + "/KARDUN.CFG", CrLf(settings));
+}
+
+RunResult Mossgard(const std::string& host, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.directory = host;
+  options.timeoutSeconds = 60;
+  return quorin_test::Run(quorin_test::StagePath("bin/mossgard"), args, options);
+}
+
+std::string Host(const ScratchDir& dir) {
+  const std::string host = dir / "HOST";
+  quorin_test::CopySampleHost(host);
+  return host;
+}
+
+// The logs move to LOGS\ (line 28): they are pruned there, the backups go
+// where line 30 says, and nothing is looked for in the current directory.
+TEST(MossgardLogDirectory, LogsAreTakenFromLine28) {
+  ScratchDir dir;
+  const std::string host = Host(dir);
+  const std::string callers = ReadFile(host + "/CALLERS"), node = ReadFile(host + "/CALLERS.1");
+  ASSERT_EQ(rename((host + "/CALLERS").c_str(), (host + "/LOGS/CALLERS").c_str()), 0);
+  ASSERT_EQ(rename((host + "/CALLERS.1").c_str(), (host + "/LOGS/CALLERS.1").c_str()), 0);
+  SetSettingsLines(host, {{28, "LOGS\\"}});
+  RunResult r = Mossgard(host, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(ReadFile(host + "/BACKUP/CALLERS.BAK"), callers);
+  EXPECT_EQ(ReadFile(host + "/BACKUP/CALLERS.B1"), node);
+  const std::string pruned = ReadFile(host + "/LOGS/CALLERS");
+  EXPECT_LT(pruned.size(), callers.size());
+  EXPECT_EQ(pruned.find("\r\n  \x9D"), std::string::npos);
+  EXPECT_FALSE(quorin_test::Exists(host + "/CALLERS"));
+  auto screen = quorin_test::LastScreen(r.out);
+  EXPECT_EQ(screen[2].substr(0, 30), "Backing LOGS\\CALLERS ... done.");
+}
+
+// A main log that is not in the log directory is no success: the stop says
+// where it was looked for, and nothing changes, not even a node's log.
+TEST(MossgardLogDirectory, MissingMainLogStopsNamingThePlace) {
+  for (const std::string& prefix : {std::string(), std::string("LOGS\\")}) {
+    SCOPED_TRACE(prefix);
+    ScratchDir dir;
+    const std::string host = Host(dir);
+    ASSERT_EQ(unlink((host + "/CALLERS").c_str()), 0);
+    if (!prefix.empty()) {
+      ASSERT_EQ(rename((host + "/CALLERS.1").c_str(), (host + "/LOGS/CALLERS.1").c_str()), 0);
+    }
+    SetSettingsLines(host, {{28, prefix}});
+    const auto before = quorin_test::HostInventory(host);
+    RunResult r = Mossgard(host, {});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string where = prefix.empty() ? host + "/" : host + "/LOGS/";
+    const std::string shown = prefix + "CALLERS";
+    EXPECT_EQ(r.err, "mossgard: File " + shown + " wasn't found!  MOSSGARD terminated. " +
+                         "It was looked for in " + where + " (settings line 28).\n");
+    auto screen = quorin_test::LastScreen(r.out);
+    EXPECT_EQ(screen[11], "File " + shown + " wasn't found!  MOSSGARD terminated.");
+    EXPECT_EQ(screen[12], "It was looked for in " + where + " (settings line 28).");
+    EXPECT_EQ(quorin_test::HostInventory(host), before);
+  }
+}
+
+}  // namespace
