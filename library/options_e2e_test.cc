@@ -462,7 +462,7 @@ TEST(FatalStops, EachSaysItsMessageOnStandardErrorAsOneLine) {
       {"mossgard",
        {},
        [](const std::string& h) { fs::remove_all(h + "/BACKUP"); },
-       "mossgard: I can't update BACKUP\\CALLERS.BAK! Shut down all nodes and try it again.\n",
+       "mossgard: I can't update BACKUP\\CALLERS.BAK! The directory BACKUP\\ does not exist.\n",
        2},
       {"mossgard",
        {},

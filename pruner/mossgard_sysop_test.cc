@@ -4,6 +4,7 @@
 // foretell what the real run then does.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +92,26 @@ TEST(MossgardLogDirectory, MissingMainLogStopsNamingThePlace) {
     EXPECT_EQ(screen[12], "It was looked for in " + where + " (settings line 28).");
     EXPECT_EQ(quorin_test::HostInventory(host), before);
   }
+}
+
+// The backup directory of line 30 not there: the stop names the missing
+// directory and does not send the operator to shut down nodes that hold
+// nothing; every file of the host stays as it was.
+TEST(MossgardDiagnoses, MissingBackupDirectoryHasItsOwnWords) {
+  ScratchDir dir;
+  const std::string host = Host(dir);
+  std::filesystem::remove_all(host + "/BACKUP");
+  const auto before = quorin_test::HostInventory(host);
+  RunResult r = Mossgard(host, {});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "mossgard: I can't update BACKUP\\CALLERS.BAK! The directory BACKUP\\ does not "
+            "exist.\n");
+  const auto screen = quorin_test::LastScreen(r.out);
+  EXPECT_EQ(screen[3], "I can't update BACKUP\\CALLERS.BAK!");
+  EXPECT_EQ(screen[4], "The directory BACKUP\\ does not exist.");
+  EXPECT_EQ(r.out.find("Shut down all nodes"), std::string::npos);
+  EXPECT_EQ(quorin_test::HostInventory(host), before);
 }
 
 }  // namespace

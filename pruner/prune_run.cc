@@ -129,7 +129,7 @@ void CheckBeforeReplacing(const PruneJob& job, WatchedLog& watched) {
   if (stat(job.file.c_str(), &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino ||
       now.st_size != was.st_size || now.st_mtim.tv_sec != was.st_mtim.tv_sec ||
       now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
-    BusyFileStop(job.log);
+    BusyFileStop(job.log, kChangedWhileCopied);
   }
 }
 
@@ -473,7 +473,9 @@ void PruneLog(PruneJob& job) {
   // copy without a lease is the same stop as one that changed later.
   struct stat copy;
   if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", job.backup, errno);
-  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) BusyFileStop(job.log);
+  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) {
+    BusyFileStop(job.log, kChangedWhileCopied);
+  }
   TextWriter rebuilt;
   if (!OpenTextWriter(rebuilt, job.rebuild, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
   SetStopCleanup(DeleteRebuild, &job.rebuild);
