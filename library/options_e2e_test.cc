@@ -297,15 +297,15 @@ TEST(KeldrovaStandardOutput, AReaderThatLeavesEndsTheRunQuietly) {
 // anything (these used to prune, merge or write a report named --FROBNICATE).
 TEST(UnknownOptions, AreRefusedWithNothingTouched) {
   const Program cases[] = {
-      {"mossgard", {"--dry-run"}},
+      {"mossgard", {"--dryrun"}},  // a misspelt --dry-run
       {"mossgard", {"30", "--verbose"}},
-      {"tolvena", {"--dry-run"}},
+      {"tolvena", {"--dryrun"}},
       {"keldrova", {"--frobnicate"}},
       {"keldrova", {"--html", "web.html", "--frobnicate", "REPORT.TXT"}},
       {"keldrova", {"--html", "--frobnicate"}},
-      {"pirkeld", {"--dry-run"}},
-      {"solbrane", {"--dry-run", kSolbraneParameter}},
-      {"solbrane", {kSolbraneParameter, "--dry-run"}},
+      {"pirkeld", {"--dryrun"}},
+      {"solbrane", {"--dryrun", kSolbraneParameter}},
+      {"solbrane", {kSolbraneParameter, "--dryrun"}},
   };
   for (const Program& c : cases) {
     ScratchDir scratch;

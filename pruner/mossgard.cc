@@ -6,14 +6,22 @@
 #include <vector>
 
 #include "console.h"
+#include "dry_run.h"
 #include "frame.h"
 #include "mossgard_usage.h"
 #include "prune.h"
+#include "prune_dry_run.h"
 #include "prune_run.h"
 #include "settings.h"
 #include "system.h"
 
 namespace {
+
+constexpr quorin::ProgramOption kMossgardOptions[] = {quorin::kDryRunOption};
+
+bool DryRun(const quorin::CommandLine& line) {
+  return quorin::DryRunAsked(line, kMossgardOptions);
+}
 
 struct MossgardSettings {
   quorin::CommonSettings common;
@@ -46,7 +54,9 @@ void RequireMainLog(const quorin::Text& log, const quorin::Text& logPrefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart({"MOSSGARD", quorin::kMossgardUsage}, argc, argv);
+  const quorin::CommandLine line = quorin::FrameStart(
+      {"MOSSGARD", quorin::kMossgardUsage, kMossgardOptions, DryRun}, argc, argv);
+  const bool dryRun = DryRun(line);
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
@@ -84,6 +94,11 @@ int main(int argc, char** argv) {
   }
   RequireMainLog(jobs[0].log, settings.logPrefix);
   quorin::OpenLogs(jobs);
+  if (dryRun) {
+    quorin::ForetellPrune(jobs);
+    quorin::DryRunFlush();
+    quorin::ProgramEnd(0);
+  }
   for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
   quorin::ProgramEnd(0);
 }

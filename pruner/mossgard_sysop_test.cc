@@ -114,4 +114,93 @@ TEST(MossgardDiagnoses, MissingBackupDirectoryHasItsOwnWords) {
   EXPECT_EQ(quorin_test::HostInventory(host), before);
 }
 
+// The log's lines without their ends, split at CR LF as the sample's are.
+std::vector<std::string> Lines(const std::string& bytes) {
+  return SplitCrLf(bytes);
+}
+
+// The lines of before that after lacks, in order: what a run removed.
+std::vector<std::string> RemovedLines(const std::vector<std::string>& before,
+                                      const std::vector<std::string>& after) {
+  std::vector<std::string> removed;
+  size_t kept = 0;
+  for (const std::string& line : before) {
+    if (kept < after.size() && after[kept] == line) {
+      ++kept;
+    } else {
+      removed.push_back(line);
+    }
+  }
+  EXPECT_EQ(kept, after.size()) << "the run added or reordered lines";
+  return removed;
+}
+
+// A dry run, with and without an age window and with the logs in a log
+// directory, changes nothing in the host (bytes and times to the
+// nanosecond); the real run that follows keeps and removes exactly what it
+// foretold, and backs up where it said.
+TEST(MossgardDryRun, ForetellsTheRealRunAndChangesNothing) {
+  struct Case {
+    const char* title;
+    std::string logPrefix;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"remarks only", "", {}},
+      {"30-day window", "", {"30"}},
+      {"in LOGS\\, 2-day window", "LOGS\\", {"2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScratchDir dir;
+    const std::string host = Host(dir);
+    const std::string logs = c.logPrefix.empty() ? host + "/" : host + "/LOGS/";
+    if (!c.logPrefix.empty()) {
+      ASSERT_EQ(rename((host + "/CALLERS").c_str(), (logs + "CALLERS").c_str()), 0);
+      ASSERT_EQ(rename((host + "/CALLERS.1").c_str(), (logs + "CALLERS.1").c_str()), 0);
+    }
+    SetSettingsLines(host, {{28, c.logPrefix}, {70, "2"}});
+    const std::map<std::string, std::string> logBytes = {
+        {"CALLERS", ReadFile(logs + "CALLERS")}, {"CALLERS.1", ReadFile(logs + "CALLERS.1")}};
+    const auto before = quorin_test::HostInventory(host);
+
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "--dry-run");
+    RunResult dry = Mossgard(host, args);
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(quorin_test::HostInventory(host), before);
+
+    RunResult real = Mossgard(host, c.args);
+    ASSERT_EQ(real.exitCode, 0) << real.err;
+    std::string expected;
+    for (const auto& [name, bytes] : logBytes) {
+      const std::string log = c.logPrefix + name;
+      const std::string backup = name == "CALLERS" ? "CALLERS.BAK" : "CALLERS.B1";
+      EXPECT_EQ(ReadFile(host + "/BACKUP/" + backup), bytes);
+      const std::vector<std::string> after = Lines(ReadFile(logs + name));
+      const std::vector<std::string> removed = RemovedLines(Lines(bytes), after);
+      expected += "would back up " + log + " to BACKUP\\" + backup + "\n";
+      expected += "would keep " + std::to_string(after.size()) + " lines of " + log +
+                  " and remove " + std::to_string(removed.size()) + "\n";
+      for (const std::string& line : removed) expected += "- " + line + "\n";
+    }
+    expected += c.logPrefix + "CALLERS.2 wasn't found.\n";
+    EXPECT_EQ(dry.out, expected);
+    EXPECT_NE(expected.find("\n- "), std::string::npos) << "the sample removes nothing";
+  }
+}
+
+// The checks still run and still stop in a dry run: a missing main log.
+TEST(MossgardDryRun, ChecksStillStop) {
+  ScratchDir dir;
+  const std::string host = Host(dir);
+  ASSERT_EQ(unlink((host + "/CALLERS").c_str()), 0);
+  const auto before = quorin_test::HostInventory(host);
+  RunResult r = Mossgard(host, {"--dry-run"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("File CALLERS wasn't found!"), std::string::npos) << r.err;
+  EXPECT_EQ(quorin_test::HostInventory(host), before);
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 namespace quorin {
 
 inline constexpr std::string_view kMossgardUsage =
-    R"(Usage: mossgard [... DAYS]
+    R"(Usage: mossgard [--dry-run] [... DAYS]
 Prunes the Quorin host's caller logs: backs up CALLERS and the logs of the
 further nodes, CALLERS.1 to CALLERS.n (n: settings line 70), found in the
 log directory (settings line 28, the current one when empty), and rebuilds
@@ -17,6 +17,10 @@ more than DAYS days before the newest call.
                  argument that is not a number above 0 ("-5") gives none,
                  and a warning on standard error says so, as it does of
                  the arguments before the last
+  --dry-run      change nothing: check the logs, then tell on standard
+                 output what a run would do to each log (the backup, the
+                 counts of lines kept and removed, each removed line
+                 after "- ")
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options; any other word beginning with "--"
