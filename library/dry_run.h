@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "options.h"
+#include "textfile.h"
 
 namespace quorin {
 
@@ -26,5 +27,17 @@ void DryRunFlush();
 // it ("- ").
 void DryRunAdded(std::string_view line);
 void DryRunRemoved(std::string_view line);
+
+// Each line of a text that a real run would write ("+ " in front), split
+// at its line ends (CR LF, CR or LF); a last line without one counts.
+void DryRunAddedLines(std::string_view text);
+
+// A writer whose bytes a dry run keeps in memory instead of writing a host
+// file: an anonymous file, named in reports as path (the file a real run
+// would write). An error is an input or output stop.
+void OpenDryRunWriter(TextWriter& writer, std::string_view path,
+                      size_t bufferSize = kTextBufferSize);
+// Flushes and closes such a writer; gives all it was written.
+std::string DryRunWritten(TextWriter& writer);
 
 }  // namespace quorin
