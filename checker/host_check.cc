@@ -196,7 +196,7 @@ void CheckLogs(Context& c, const Text& backupPrefix, bool backupsReachable) {
   std::string missing;
   int nodes = SettingsNumber(Line(c, 70));
   for (int node = 0; node <= nodes; ++node) {
-    Text log = NodeLogName(node);
+    Text log = SettingsText(Line(c, 28), kMaxPath) + NodeLogName(node);
     struct stat status;
     if (stat(platform::FullPath(log).c_str(), &status) != 0) {
       missing += (missing.empty() ? "" : ", ") + log;

@@ -269,11 +269,51 @@ void RequireFile(std::string_view path, std::string_view programName) {
   FatalStopAt(12, {message}, 1);
 }
 
-void BusyFileStop(std::string_view path) {
+namespace {
+
+// The directory part of a path as the host writes it ("BACKUP\" of
+// "BACKUP\CALLERS.BAK"); empty for a bare name.
+std::string_view DirectoryPart(std::string_view path) {
+  size_t end = path.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string_view() : path.substr(0, end + 1);
+}
+
+}  // namespace
+
+std::string UpdateCauseText(std::string_view path, int cause) {
+  const std::string_view directory = DirectoryPart(path);
+  const std::string where =
+      directory.empty() ? std::string("the current directory") : std::string(directory);
+  switch (cause) {
+    case kHeldByNode:
+      return "Shut down all nodes and try it again.";
+    case kChangedWhileCopied:
+      return std::string(path) + " changed while it was copied.";
+    case ENOENT:
+      if (!directory.empty()) return "The directory " + where + " does not exist.";
+      break;
+    case ENOTDIR:
+      if (!directory.empty()) return "The directory " + where + " is no directory.";
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      return "The disk that holds " + where + " is full.";
+    case EROFS:
+      return "The file system that holds " + where + " is read-only.";
+    case EISDIR:
+      return std::string(path) + " is a directory.";
+    default:
+      break;
+  }
+  return platform::ErrorText(cause) + ".";
+}
+
+void BusyFileStop(std::string_view path, int cause) {
   std::string busy = "I can't update ";
   busy += path;
   busy += "!";
-  FatalStop({"", busy, "Shut down all nodes and try it again.", ""}, 2);
+  const std::string because = UpdateCauseText(path, cause);
+  FatalStop({"", busy, because, ""}, 2);
 }
 
 namespace {
@@ -374,12 +414,12 @@ void CopyFileOver(platform::LeasedFile& in, std::string_view source, std::string
   const std::string file = ReplacedFile(target);
   struct stat existing;
   const bool exists = stat(file.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) BusyFileStop(target);
+  if (exists && S_ISDIR(existing.st_mode)) BusyFileStop(target, EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) {
     // A device or a pipe given as target is written into, and stays. Not
     // waiting for a reader of a pipe: then it is in use.
     int out = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (out < 0) BusyFileStop(target);
+    if (out < 0) BusyFileStop(target, errno == EAGAIN ? EBUSY : errno);
     CopyBytes(in, out, source, target, "");
     return;
   }
@@ -389,7 +429,7 @@ void CopyFileOver(platform::LeasedFile& in, std::string_view source, std::string
   const std::string temporary = CopyTemporary(target);
   unlink(temporary.c_str());
   int out = platform::OpenCreatingHostFile(temporary, O_WRONLY | O_EXCL | O_CLOEXEC);
-  if (out < 0) BusyFileStop(target);
+  if (out < 0) BusyFileStop(target, errno);
   CopyBytes(in, out, source, target, temporary);
   if (exists) {
     const platform::FileIdentity identity = platform::IdentityOf(file);

@@ -79,9 +79,20 @@ void CopyFileOver(platform::LeasedFile& source, std::string_view sourceName,
 // The temporary a copy over target is written under: the file target names
 // (a link's target) with ".$$$" added.
 std::string CopyTemporary(std::string_view target);
-// The busy-file stop of CopyFileOver: "I can't update <path>!", "Shut down
-// all nodes and try it again.", exit 2.
-[[noreturn]] void BusyFileStop(std::string_view path);
+// Why a file cannot be updated: a node holds it (a lease or writer check
+// found another process with it open for writing), it changed while it was
+// copied, or the system's error number of the failed create.
+constexpr int kHeldByNode = 0;
+constexpr int kChangedWhileCopied = -1;
+// The busy-file stop of CopyFileOver, exit 2: "I can't update <path>!", then
+// the cause. Only for a file a node holds "Shut down all nodes and try it
+// again."; otherwise the cause's own words: "The directory BACKUP\ does not
+// exist.", "The disk that holds BACKUP\ is full.", "The file system that
+// holds BACKUP\ is read-only.", "BACKUP\CALLERS.BAK is a directory.", or the
+// system's words.
+[[noreturn]] void BusyFileStop(std::string_view path, int cause = kHeldByNode);
+// The cause line of that stop.
+std::string UpdateCauseText(std::string_view path, int cause);
 
 // --- warnings ---
 // A warning about an argument the run goes on without, one the program

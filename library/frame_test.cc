@@ -334,11 +334,36 @@ TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {
   std::vector<std::string> screen = quorin_test::LastScreen(result.out);
   int row = RowOf(screen, "I can't update NODIR/CALLERS.BAK!");
   ASSERT_GT(row, 0);
-  EXPECT_EQ(screen[row], "Shut down all nodes and try it again.");
+  EXPECT_EQ(screen[row], "The directory NODIR/ does not exist.");
   EXPECT_EQ(RowOf(screen, "done"), 0);
   // The lines joined by a blank, the empty ones left out.
   EXPECT_EQ(result.err,
-            "keldrova: I can't update NODIR/CALLERS.BAK! Shut down all nodes and try it again.\n");
+            "keldrova: I can't update NODIR/CALLERS.BAK! The directory NODIR/ does not exist.\n");
+}
+
+// Each cause of a file that cannot be updated has its own words; only a
+// file a node holds asks for the nodes to be shut down.
+TEST(CopyFileOver, EachCauseHasItsOwnWords) {
+  struct Case {
+    const char* path;
+    int cause;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"BACKUP\\CALLERS.BAK", kHeldByNode, "Shut down all nodes and try it again."},
+      {"BACKUP\\CALLERS.BAK", ENOENT, "The directory BACKUP\\ does not exist."},
+      {"C:\\BAK\\CALLERS.BAK", EROFS, "The file system that holds C:\\BAK\\ is read-only."},
+      {"CALLERS.BAK", ENOSPC, "The disk that holds the current directory is full."},
+      {"/srv/q/CALLERS.BAK", EDQUOT, "The disk that holds /srv/q/ is full."},
+      {"CALLERS.BAK", EISDIR, "CALLERS.BAK is a directory."},
+      {"CALLERS", kChangedWhileCopied, "CALLERS changed while it was copied."},
+      {"CALLERS.BAK", ENOENT, "No such file or directory."},
+      {"BACKUP\\CALLERS.BAK", EACCES, "Permission denied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.cause));
+    EXPECT_EQ(UpdateCauseText(c.path, c.cause), c.words);
+  }
 }
 
 TEST(CopyFileOver, ShortWriteIsAnIoStop) {

@@ -287,15 +287,15 @@ TEST(KeldrovaStandardOutput, AReaderThatLeavesEndsTheRunQuietly) {
 // anything (these used to prune, merge or write a report named --FROBNICATE).
 TEST(UnknownOptions, AreRefusedWithNothingTouched) {
   const Program cases[] = {
-      {"mossgard", {"--dry-run"}},
+      {"mossgard", {"--dryrun"}},  // a misspelt --dry-run
       {"mossgard", {"30", "--verbose"}},
-      {"tolvena", {"--dry-run"}},
+      {"tolvena", {"--dryrun"}},
       {"keldrova", {"--frobnicate"}},
       {"keldrova", {"--html", "web.html", "--frobnicate", "REPORT.TXT"}},
       {"keldrova", {"--html", "--frobnicate"}},
-      {"pirkeld", {"--dry-run"}},
-      {"solbrane", {"--dry-run", kSolbraneParameter}},
-      {"solbrane", {kSolbraneParameter, "--dry-run"}},
+      {"pirkeld", {"--dryrun"}},
+      {"solbrane", {"--dryrun", kSolbraneParameter}},
+      {"solbrane", {kSolbraneParameter, "--dryrun"}},
   };
   for (const Program& c : cases) {
     ScratchDir scratch;
@@ -452,7 +452,7 @@ TEST(FatalStops, EachSaysItsMessageOnStandardErrorAsOneLine) {
       {"mossgard",
        {},
        [](const std::string& h) { fs::remove_all(h + "/BACKUP"); },
-       "mossgard: I can't update BACKUP\\CALLERS.BAK! Shut down all nodes and try it again.\n",
+       "mossgard: I can't update BACKUP\\CALLERS.BAK! The directory BACKUP\\ does not exist.\n",
        2},
       {"mossgard",
        {},

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "dry_run.h"
 #include "frame.h"
 #include "settings.h"
 #include "system.h"
@@ -62,7 +63,9 @@ std::string RunLockName(std::string_view program) {
 
 void TakeRunLock(std::string_view program) {
   RequireFile(kSettingsFileName, program);
-  if (lockFd >= 0) return;
+  // A dry run creates nothing, not even the lock's file, and may read while
+  // a real run works.
+  if (lockFd >= 0 || InDryRun()) return;
   const std::string name = RunLockName(program);
   const std::string path = platform::HostPath(name);
   const auto deadline =

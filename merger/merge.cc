@@ -109,6 +109,10 @@ void CountLineBytes(std::string_view line, void* context) {
   *static_cast<uint64_t*>(context) += line.size() + kListingLineEndBytes;
 }
 
+void KeepLine(std::string_view line, void* context) {
+  static_cast<std::vector<Text>*>(context)->emplace_back(line);
+}
+
 }  // namespace
 
 MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view backupPath,
@@ -128,6 +132,11 @@ uint64_t MergedBytes(const std::vector<Text>& uploadLines, bool stamping,
   uint64_t bytes = 0;
   ForEachMergedLine(uploadLines, stamping, mergeDate, CountLineBytes, &bytes);
   return bytes;
+}
+
+uint64_t MergedLines(const std::vector<Text>& uploadLines, bool stamping,
+                     std::string_view mergeDate, std::vector<Text>& lines) {
+  return ForEachMergedLine(uploadLines, stamping, mergeDate, KeepLine, &lines);
 }
 
 }  // namespace quorin

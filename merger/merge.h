@@ -54,5 +54,9 @@ MergeResult MergeUploads(const std::vector<Text>& uploadLines, std::string_view 
 // upload listing's size.
 uint64_t MergedBytes(const std::vector<Text>& uploadLines, bool stamping,
                      std::string_view mergeDate);
+// The lines themselves (without their line ends), in order; gives the
+// number of entries.
+uint64_t MergedLines(const std::vector<Text>& uploadLines, bool stamping,
+                     std::string_view mergeDate, std::vector<Text>& lines);
 
 }  // namespace quorin

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dry_run.h"
 #include "format.h"
 #include "frame.h"
 #include "host_names.h"
@@ -282,13 +283,45 @@ void CheckInputs(Run& run) {
   quorin::ProgramEnd(0);
 }
 
+constexpr quorin::ProgramOption kTolvenaOptions[] = {quorin::kDryRunOption};
+
+bool DryRun(const quorin::CommandLine& line) {
+  return quorin::DryRunAsked(line, kTolvenaOptions);
+}
+
+// A dry run ends once the inputs are checked, before the first change: the
+// entries the merge would append, as the listing lines they become, and the
+// steps that would follow.
+[[noreturn]] void ForetellMerge(const Run& run) {
+  const std::vector<Text> uploads =
+      quorin::ReadUploadLines(run.heldUploads.fd, quorin::kUploadListingName, run.uploadSize);
+  std::vector<Text> lines;
+  const uint64_t entries = quorin::MergedLines(uploads, run.stamping, run.mergeDate, lines);
+  quorin::DryRunLine("would merge " + std::to_string(entries) + " entries of " +
+                     std::string(quorin::kUploadListingName) + " into " + run.listing + ":");
+  for (const Text& line : lines) quorin::DryRunAdded(line);
+  quorin::DryRunLine("would keep " + std::string(quorin::kUploadListingName) + " as " +
+                     kUploadBackupName + " and " + run.listing + " as " + run.backup +
+                     ", sort with " + kSorterName + ", compress into " + run.archive +
+                     " and refresh the date line and the entries of " + run.listing + " and " +
+                     run.archive);
+  quorin::DryRunFlush();
+  quorin::ProgramEnd(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart({kProgramName, quorin::kTolvenaUsage}, argc, argv);
+  const quorin::CommandLine line = quorin::FrameStart(
+      {kProgramName, quorin::kTolvenaUsage, kTolvenaOptions, DryRun}, argc, argv);
   Run run;
   StartUp(run);
   PrepareNames(run);
+  if (DryRun(line)) {
+    // Read only: an interrupted run is left for a real run to finish.
+    CheckInputs(run);
+    ForetellMerge(run);
+  }
   FinishInterruptedRun(run);
   // A run that finished an interrupted one has done its work when there
   // are no new uploads.

@@ -6,7 +6,7 @@
 namespace quorin {
 
 inline constexpr std::string_view kTolvenaUsage =
-    R"(Usage: tolvena [N]
+    R"(Usage: tolvena [--dry-run] [N]
 Merges the Quorin host's UPLOAD.DIR into its file listing with today's date,
 has GOLMIRA2.COM sort it and PKZIP.EXE or LHA.EXE compress it, and refreshes
 the listing's date line and its own and the archive's entries.
@@ -15,6 +15,9 @@ the listing's date line and its own and the archive's entries.
                  "/NODATE") keeps the entries' own dates; a warning on
                  standard error names a first argument without N and any
                  after it, which change nothing
+  --dry-run      change nothing and start no outside program: after the
+                 checks, tell on standard output the listing lines the
+                 merge would append (each after "+ ")
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options; any other word beginning with "--"

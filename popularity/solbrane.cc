@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dry_run.h"
 #include "format.h"
 #include "frame.h"
 #include "host_names.h"
@@ -38,7 +39,14 @@ constexpr int kSortRow = 6;
 constexpr int kListingRow = 8;
 constexpr int kEndRow = 9;
 
+constexpr ProgramOption kSolbraneOptions[] = {kDryRunOption};
+
+bool DryRun(const CommandLine& line) {
+  return DryRunAsked(line, kSolbraneOptions);
+}
+
 struct Run {
+  bool dryRun = false;  // the outputs kept in memory and told on standard output
   SolbraneParameter parameter;
   Text indexPrefix;             // settings line 32
   Text maskListPath;            // settings line 112
@@ -140,14 +148,37 @@ void DiscardOutputs(void* context) {
   DiscardTextWriter(outputs.list);
 }
 
-void CreateOutput(TextWriter& writer, std::string_view path) {
-  OpenTextWriterOrStop(writer, path, WriteMode::Replace, kListBufferSize);
+void CreateOutput(const Run& run, TextWriter& writer, std::string_view path) {
+  if (run.dryRun) {
+    OpenDryRunWriter(writer, path, kListBufferSize);
+  } else {
+    OpenTextWriterOrStop(writer, path, WriteMode::Replace, kListBufferSize);
+  }
+}
+
+// The end of an output: in place, or in a dry run told instead. TOPTEN.IND
+// by its records, SOLBRANE.TXT line by line.
+void FinishOutput(const Run& run, TextWriter& writer, bool records) {
+  if (!run.dryRun) {
+    CloseTextWriter(writer);
+    return;
+  }
+  const std::string path = writer.path;
+  const std::string bytes = DryRunWritten(writer);
+  if (records) {
+    DryRunLine("would write " + path + ": " + std::to_string(bytes.size() / kTopTenRecordSize) +
+               " records");
+  } else {
+    DryRunLine("would write " + path + ":");
+    DryRunAddedLines(bytes);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  FrameStart({kSolbraneName, kSolbraneUsage}, argc, argv);
+  const CommandLine line =
+      FrameStart({kSolbraneName, kSolbraneUsage, kSolbraneOptions, DryRun}, argc, argv);
   SaveCursorShape();
   ShowCursor(false, 0, 0);
   RequireFile(kSettingsFileName, kSolbraneName);
@@ -157,6 +188,7 @@ int main(int argc, char** argv) {
   }
 
   Run run;
+  run.dryRun = DryRun(line);
   run.parameter = SplitParameter(platform::ParamStr(1));
   for (const Text& warning : UnreadFields(platform::ParamStr(1))) WarnAboutArgument(warning);
   NormalColours(run);
@@ -203,10 +235,10 @@ int main(int argc, char** argv) {
   TakeRunLock(kSolbraneName);
   Outputs outputs;
   SetStopCleanup(DiscardOutputs, &outputs);
-  CreateOutput(outputs.topTen, TopTenPath(run));
+  CreateOutput(run, outputs.topTen, TopTenPath(run));
   bool second = WritesSecondTopTen(run);
-  if (second) CreateOutput(outputs.secondTopTen, SecondTopTenPath(run));
-  CreateOutput(outputs.list, run.parameter.outputPrefix + "SOLBRANE.TXT");
+  if (second) CreateOutput(run, outputs.secondTopTen, SecondTopTenPath(run));
+  CreateOutput(run, outputs.list, run.parameter.outputPrefix + "SOLBRANE.TXT");
   Text title = ListTitle(scan.sinceDate, TodayString(), TimeString());
   for (const Text& line : ListTitleBlock(title)) WriteTextLine(outputs.list, line);
 
@@ -216,10 +248,11 @@ int main(int argc, char** argv) {
   ListingResult listed = WriteListing(table, run.parameter.threshold, PackedDate(scan.sinceDate),
                                       index, masks, listing, &bar);
   CloseDirIndex(index);
-  CloseTextWriter(outputs.topTen);
-  if (second) CloseTextWriter(outputs.secondTopTen);
+  FinishOutput(run, outputs.topTen, true);
+  if (second) FinishOutput(run, outputs.secondTopTen, true);
   for (const Text& line : ListClosingBlock(listed.free > 0)) WriteTextLine(outputs.list, line);
-  CloseTextWriter(outputs.list);
+  FinishOutput(run, outputs.list, false);
+  if (run.dryRun) DryRunFlush();
   SetStopCleanup(nullptr, nullptr);
 
   FinishProgressBar(bar);

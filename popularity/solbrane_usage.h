@@ -6,7 +6,7 @@
 namespace quorin {
 
 inline constexpr std::string_view kSolbraneUsage =
-    R"(Usage: solbrane 'NODE/TRANSLOG/OUTDIR/NAME/FG/BG/THRESHOLD'
+    R"(Usage: solbrane [--dry-run] 'NODE/TRANSLOG/OUTDIR/NAME/FG/BG/THRESHOLD'
 Counts the downloads in the Quorin host's transfer log, orders the files by
 their counts and writes TOPTEN.IND and the list SOLBRANE.TXT. The host (or
 VOQ.EXE) gives exactly one argument of seven fields separated by "/":
@@ -15,6 +15,9 @@ VOQ.EXE) gives exactly one argument of seven fields separated by "/":
   OUTDIR         prefix of the outputs (ending in "\" or empty)
   NAME           the title bar's name, a full block for each blank
   FG, BG         the normal colours    THRESHOLD the fewest downloads listed
+  --dry-run      change nothing: tell on standard output what a run would
+                 write (the records of each TOPTEN.IND, every line of
+                 SOLBRANE.TXT after "+ ")
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options; any other word beginning with "--"

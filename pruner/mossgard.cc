@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "console.h"
+#include "dry_run.h"
 #include "frame.h"
 #include "mossgard_usage.h"
 #include "prune.h"
+#include "prune_dry_run.h"
 #include "prune_run.h"
 #include "run_lock.h"
 #include "settings.h"
@@ -16,8 +18,15 @@
 
 namespace {
 
+constexpr quorin::ProgramOption kMossgardOptions[] = {quorin::kDryRunOption};
+
+bool DryRun(const quorin::CommandLine& line) {
+  return quorin::DryRunAsked(line, kMossgardOptions);
+}
+
 struct MossgardSettings {
   quorin::CommonSettings common;
+  quorin::Text logPrefix;     // line 28: where the host writes its logs
   quorin::Text backupPrefix;  // line 30
   int nodeLogs = 0;           // line 70
 };
@@ -25,23 +34,36 @@ struct MossgardSettings {
 bool HandleSetting(int number, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<MossgardSettings*>(context);
   quorin::HandleCommonSettingsLine(number, line, settings.common, "MOSSGARD");
+  if (number == quorin::kLogDirectoryLine)
+    settings.logPrefix = quorin::SettingsText(line, quorin::kMaxPath);
   if (number == quorin::kBackupDirectoryLine)
     settings.backupPrefix = quorin::SettingsText(line, quorin::kMaxPath);
   if (number == quorin::kNodeLogsLine) settings.nodeLogs = quorin::SettingsNumber(line);
   return number >= quorin::kTitleColourLine;
 }
 
+// The main log missing means the run would prune nothing, night after
+// night: most likely the log directory is not where the host writes. The
+// stop says where it looked, before anything changes.
+void RequireMainLog(const quorin::Text& log, const quorin::Text& logPrefix) {
+  if (quorin::FileExists(log)) return;
+  const std::string directory = platform::FullPath(logPrefix.empty() ? "." : logPrefix);
+  quorin::FatalStopAt(12, {"File " + log + " wasn't found!  MOSSGARD terminated.",
+                           "It was looked for in " + directory + " (settings line 28)."});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart({"MOSSGARD", quorin::kMossgardUsage}, argc, argv);
+  const quorin::CommandLine line = quorin::FrameStart(
+      {"MOSSGARD", quorin::kMossgardUsage, kMossgardOptions, DryRun}, argc, argv);
+  const bool dryRun = DryRun(line);
   const double startTime = quorin::TimeOfDay();
   quorin::SaveCursorShape();
   quorin::ShowCursor(false, 0, 0);
 
   MossgardSettings settings;
   quorin::ReadSettingsFile("MOSSGARD", HandleSetting, &settings);
-  quorin::TakeRunLock("MOSSGARD");
 
   const int parameters = platform::ParamCount();
   const quorin::WindowLimit window = parameters > 0
@@ -64,14 +86,22 @@ int main(int argc, char** argv) {
   std::vector<quorin::PruneJob> jobs(static_cast<size_t>(settings.nodeLogs) + 1);
   for (int node = 0; node <= settings.nodeLogs; ++node) {
     quorin::PruneJob& job = jobs[static_cast<size_t>(node)];
-    job.log = quorin::NodeLogName(node);
+    job.log = settings.logPrefix + quorin::NodeLogName(node);
     job.backup = quorin::NodeBackupName(settings.backupPrefix, node);
     job.window = window;
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;
   }
+  RequireMainLog(jobs[0].log, settings.logPrefix);
   quorin::OpenLogs(jobs);
+  if (dryRun) {
+    quorin::ForetellPrune(jobs);
+    quorin::DryRunFlush();
+    quorin::ProgramEnd(0);
+  }
+  // After the checks, which change nothing; before the first change.
+  quorin::TakeRunLock("MOSSGARD");
   for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
   quorin::ProgramEnd(0);
 }

@@ -8,11 +8,13 @@
 
 namespace mossgard_test {
 
-// KARDUN.CFG of 120 lines: colours, the backup prefix (30), the number of
+// KARDUN.CFG of 120 lines: colours, the log directory (28, the current one),
+// the backup prefix (30), the number of
 // further node logs (70), the title colours (116, 117).
 inline std::string Settings(const std::string& backupPrefix, int nodeLogs) {
   return quorin_test::SettingsText({{14, "7"},
                                     {15, "1"},
+                                    {28, ""},
                                     {30, backupPrefix},
                                     {46, "6"},
                                     {47, "7"},

@@ -139,7 +139,8 @@ TEST(Mossgard, BusyBackupStopsWithLogUnchanged) {
   auto screen = quorin_test::LastScreen(r.out);
   EXPECT_EQ(screen[2], "Backing CALLERS ...");
   EXPECT_EQ(screen[3], "I can't update CALLERS.BAK!");
-  EXPECT_EQ(screen[4], "Shut down all nodes and try it again.");
+  // No node holds it: the cause, and not the call to shut the nodes down.
+  EXPECT_EQ(screen[4], "CALLERS.BAK is a directory.");
 }
 
 TEST(Mossgard, ShortWriteDuringTheCopyLeavesTheLog) {

@@ -6,9 +6,10 @@
 namespace quorin {
 
 inline constexpr std::string_view kMossgardUsage =
-    R"(Usage: mossgard [... DAYS]
+    R"(Usage: mossgard [--dry-run] [... DAYS]
 Prunes the Quorin host's caller logs: backs up CALLERS and the logs of the
-further nodes, CALLERS.1 to CALLERS.n (n: settings line 70), and rebuilds
+further nodes, CALLERS.1 to CALLERS.n (n: settings line 70), found in the
+log directory (settings line 28, the current one when empty), and rebuilds
 each without its remark lines and, with DAYS, without the calls that began
 more than DAYS days before the newest call.
 
@@ -16,6 +17,10 @@ more than DAYS days before the newest call.
                  argument that is not a number above 0 ("-5") gives none,
                  and a warning on standard error says so, as it does of
                  the arguments before the last
+  --dry-run      change nothing: check the logs, then tell on standard
+                 output what a run would do to each log (the backup, the
+                 counts of lines kept and removed, each removed line
+                 after "- ")
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options; any other word beginning with "--"
@@ -25,7 +30,7 @@ Reads:  KARDUN.CFG, the logs
 Writes: the logs (a linked log where it points), every byte of a kept line
         as it was; their backups CALLERS.BAK and CALLERS.B1 to CALLERS.Bn
         in the backup directory (settings line 30)
-Exit:   0 done; 1 KARDUN.CFG missing, a log no regular file it can read,
+Exit:   0 done; 1 KARDUN.CFG or CALLERS missing, a log no regular file it can read,
         two names of the run one file (nothing changed), a log not
         rebuilt or a usage error; 2 a backup not writable (the log
         unchanged); the system's error number after an input or output

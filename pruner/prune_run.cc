@@ -137,7 +137,9 @@ void PruneLog(PruneJob& job) {
   // copy without a lease is the same stop as one that changed later.
   struct stat copy;
   if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", job.backup, errno);
-  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) BusyFileStop(job.log);
+  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) {
+    BusyFileStop(job.log, kChangedWhileCopied);
+  }
   TextWriter rebuilt;
   OpenRebuild(job, rebuilt);
 

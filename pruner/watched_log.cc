@@ -99,7 +99,7 @@ void CheckBeforeReplacing(const PruneJob& job, WatchedLog& watched) {
   if (stat(job.file.c_str(), &now) != 0 || now.st_dev != was.st_dev || now.st_ino != was.st_ino ||
       now.st_size != was.st_size || now.st_mtim.tv_sec != was.st_mtim.tv_sec ||
       now.st_mtim.tv_nsec != was.st_mtim.tv_nsec) {
-    BusyFileStop(job.log);
+    BusyFileStop(job.log, kChangedWhileCopied);
   }
 }
 

@@ -2,6 +2,7 @@
 // listing line by line, logs every fault in an error log and offers to show
 // the log with LIST.COM.
 #include "console.h"
+#include "dry_run.h"
 #include "frame.h"
 #include "host_names.h"
 #include "listing.h"
@@ -14,6 +15,12 @@
 namespace {
 
 constexpr const char* kProgramName = quorin::kTesterName;
+
+constexpr quorin::ProgramOption kPirkeldOptions[] = {quorin::kDryRunOption};
+
+bool DryRun(const quorin::CommandLine& line) {
+  return quorin::DryRunAsked(line, kPirkeldOptions);
+}
 
 bool HandleSetting(int lineNumber, const quorin::Text& line, void* context) {
   auto& settings = *static_cast<quorin::TesterSettings*>(context);
@@ -50,10 +57,31 @@ void RefuseTakenNames(const quorin::TesterSettings& settings) {
   quorin::RefuseNameClashes(files);
 }
 
+// A dry run's end: the error log the run would leave, told instead of
+// written; with no warning the old log would go. No viewer is offered:
+// there is no log to show.
+[[noreturn]] void TellErrorLog(quorin::ErrorLog& log) {
+  const std::string bytes = quorin::DryRunWritten(log.writer);
+  quorin::SetStopCleanup(nullptr, nullptr);
+  if (log.warnings == 0) {
+    quorin::DryRunLine(quorin::FileExists(log.name)
+                           ? "no errors were found: would remove " + log.name
+                           : "no errors were found: would write no " + log.name);
+  } else {
+    quorin::DryRunLine("would write " + log.name + ": " + std::to_string(log.warnings) +
+                       " warnings");
+    quorin::DryRunAddedLines(bytes);
+  }
+  quorin::DryRunFlush();
+  quorin::ProgramEnd(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorin::FrameStart({kProgramName, quorin::kPirkeldUsage}, argc, argv);
+  const quorin::CommandLine line = quorin::FrameStart(
+      {kProgramName, quorin::kPirkeldUsage, kPirkeldOptions, DryRun}, argc, argv);
+  const bool dryRun = DryRun(line);
   for (int i = 1; i <= platform::ParamCount(); ++i) {
     quorin::WarnAboutArgument(quorin::Quoted(platform::ParamStr(i)) +
                               " is ignored: PIRKELD takes no arguments");
@@ -68,9 +96,10 @@ int main(int argc, char** argv) {
   quorin::InputFile header = quorin::OpenListing(settings.listingName);
 
   quorin::ErrorLog log;
-  quorin::CreateErrorLog(log, quorin::ErrorLogName(settings.listingName));
+  quorin::CreateErrorLog(log, quorin::ErrorLogName(settings.listingName), dryRun);
   int headerLines = quorin::LookAtHeader(header, settings.listingName, log);
   quorin::ScanResult scan = quorin::ScanListing(settings, headerLines, log);
+  if (dryRun) TellErrorLog(log);
   quorin::CloseErrorLog(log);
 
   quorin::ShowSummaryAndOffer(settings, scan.linesRead, log);

@@ -6,11 +6,14 @@
 namespace quorin {
 
 inline constexpr std::string_view kPirkeldUsage =
-    R"(Usage: pirkeld
+    R"(Usage: pirkeld [--dry-run]
 Checks the layout of the Quorin host's file listing line by line, writes
 every fault into an error log and offers to show it with LIST.COM.
 PIRKELD takes no arguments (a warning on standard error names any given).
 
+  --dry-run      change nothing and offer no viewer: tell on standard
+                 output the error log a run would write (each line after
+                 "+ "), or that it would remove the old one
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options; any other word beginning with "--"

@@ -3,6 +3,7 @@
 
 #include "check.h"
 #include "console.h"
+#include "dry_run.h"
 #include "frame.h"
 #include "keyboard.h"
 #include "listing.h"
@@ -20,11 +21,15 @@ constexpr int kScanRow = 7;
 
 }  // namespace
 
-void CreateErrorLog(ErrorLog& log, std::string_view name) {
+void CreateErrorLog(ErrorLog& log, std::string_view name, bool dryRun) {
   log.name = Text(name);
   log.warnings = 0;
   log.block.clear();
-  OpenTextWriterOrStop(log.writer, name, WriteMode::Replace, kTesterBufferSize);
+  if (dryRun) {
+    OpenDryRunWriter(log.writer, name, kTesterBufferSize);
+  } else {
+    OpenTextWriterOrStop(log.writer, name, WriteMode::Replace, kTesterBufferSize);
+  }
   SetStopCleanup(DiscardTextWriterAtStop, &log.writer);
 }
 

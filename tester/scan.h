@@ -39,8 +39,9 @@ struct ErrorLog {
   std::string block;  // the block being built
 };
 
-// Begins the error log afresh.
-void CreateErrorLog(ErrorLog& log, std::string_view name);
+// Begins the error log afresh; in a dry run in memory only (DryRunWritten
+// then gives it).
+void CreateErrorLog(ErrorLog& log, std::string_view name, bool dryRun = false);
 // Writes log.block as one warning and empties it.
 void WriteWarningBlock(ErrorLog& log);
 // Writes count warning blocks given end to end.

@@ -42,6 +42,15 @@ struct HostEntry {
 };
 using HostSnapshot = std::map<std::string, HostEntry>;
 
+// Every entry with its time, the root's own among them (a file made and
+// removed again shows there): what a run that must change nothing leaves.
+inline SnapshotOptions UnchangedHostOptions() {
+  SnapshotOptions options;
+  options.withRoot = true;
+  options.times = true;
+  return options;
+}
+
 // Every entry below root by its relative path. Only regular files are
 // opened, so a FIFO or a device in the host never hangs the test.
 HostSnapshot SnapshotHost(const std::string& root, const SnapshotOptions& options = {});
