@@ -253,10 +253,10 @@ std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
   return FieldFrom(line, found + 3, 8);
 }
 
-std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
+int64_t MessagingUnits(std::string_view line) {
   // Anchored at the "i": the colons of a logoff time come before the mark.
   size_t found = Find(line, "ging:", 1);
-  if (found == std::string_view::npos) return std::nullopt;
+  if (found == std::string_view::npos) return 0;
   // The 8 characters after it without blanks and letters, read as
   // ReadRealNumber reads them, in the same pass: a sign only first, digits
   // with at most one point.
@@ -281,11 +281,11 @@ std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
     } else if (first && (c == '+' || c == '-')) {
       negative = c == '-';
     } else {
-      return std::nullopt;
+      return 0;
     }
     first = false;
   }
-  if (digits == 0 || negative || mantissa == 0) return std::nullopt;
+  if (digits == 0 || negative || mantissa == 0) return 0;
   // Eight characters hold at most seven decimals, so the units are whole.
   for (; decimals < kMessagingDecimals; ++decimals) mantissa *= 10;
   return mantissa;
