@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorin {
 
 Text NodeLogName(int node) {
@@ -38,23 +42,45 @@ std::string_view Columns(std::string_view line, int from, int to) {
   return line.substr(start, static_cast<size_t>(to - from + 1));
 }
 
-// The first occurrence of the pattern (npos when none), found through its
-// character at the anchor: the patterns begin with blanks, and a search led
-// by the first character would stop at every word of a line. The patterns
+// The first occurrence of the pattern (npos when none), found through the
+// pair of characters at the anchor: the patterns begin with blanks, and a
+// search led by the first character would stop at every word of a line.
+// Sixteen places are tested at once where SSE2 is at hand (loads never
+// reach past the line), a byte at a time for the rest; the lines are short,
+// so this stays inline instead of a memchr call per search. The patterns
 // are literals, so the comparison has a fixed length and is done inline.
 template <size_t N>
 size_t Find(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
   constexpr size_t size = N - 1;
+  static_assert(size >= 2, "the search goes by a pair of characters");
   if (size > line.size()) return std::string_view::npos;
+  if (anchor + 1 >= size) --anchor;  // the pair lies in the pattern
   const char* data = line.data();
-  const char* end = data + line.size() - (size - 1 - anchor);
-  const char* at = data + anchor;
-  while (at < end) {
-    at = static_cast<const char*>(std::memchr(at, pattern[anchor], static_cast<size_t>(end - at)));
-    if (at == nullptr) break;
-    const char* start = at - anchor;
-    if (std::memcmp(start, pattern, size) == 0) return static_cast<size_t>(start - data);
-    ++at;
+  // Candidates for the pattern's start run to last (inclusive).
+  const char* last = data + line.size() - size;
+  const char* at = data;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(pattern[anchor]);
+  const __m128i second = _mm_set1_epi8(pattern[anchor + 1]);
+  // Sixteen starts at, ..., at + 15 read their pair from at + anchor on.
+  while (last - at >= 15) {
+    const char* pair = at + anchor;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+    while (mask != 0) {
+      const char* start = at + __builtin_ctz(mask);
+      if (std::memcmp(start, pattern, size) == 0) return static_cast<size_t>(start - data);
+      mask &= mask - 1;
+    }
+    at += 16;
+  }
+#endif
+  for (; at <= last; ++at) {
+    if (at[anchor] == pattern[anchor] && at[anchor + 1] == pattern[anchor + 1] &&
+        std::memcmp(at, pattern, size) == 0)
+      return static_cast<size_t>(at - data);
   }
   return std::string_view::npos;
 }
@@ -227,10 +253,10 @@ std::optional<std::string_view> ParseLogoffTime(std::string_view line) {
   return FieldFrom(line, found + 3, 8);
 }
 
-std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
+int64_t MessagingUnits(std::string_view line) {
   // Anchored at the "i": the colons of a logoff time come before the mark.
   size_t found = Find(line, "ging:", 1);
-  if (found == std::string_view::npos) return std::nullopt;
+  if (found == std::string_view::npos) return 0;
   // The 8 characters after it without blanks and letters, read as
   // ReadRealNumber reads them, in the same pass: a sign only first, digits
   // with at most one point.
@@ -255,11 +281,11 @@ std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
     } else if (first && (c == '+' || c == '-')) {
       negative = c == '-';
     } else {
-      return std::nullopt;
+      return 0;
     }
     first = false;
   }
-  if (digits == 0 || negative || mantissa == 0) return std::nullopt;
+  if (digits == 0 || negative || mantissa == 0) return 0;
   // Eight characters hold at most seven decimals, so the units are whole.
   for (; decimals < kMessagingDecimals; ++decimals) mantissa *= 10;
   return mantissa;

@@ -136,7 +136,14 @@ constexpr int64_t kMessagingUnitsPerMinute = 10'000'000;
 // Minutes of messaging, in ten-millionths: the 8 characters after the first
 // "ging:" without blanks and letters; nothing when absent, unreadable or not
 // above 0.
-std::optional<int64_t> ReadMessagingMinutes(std::string_view line);
+// Inline over MessagingUnits (0 for none): a plain number comes back from
+// the call, and the option is taken apart where it is used.
+int64_t MessagingUnits(std::string_view line);
+inline std::optional<int64_t> ReadMessagingMinutes(std::string_view line) {
+  int64_t units = MessagingUnits(line);
+  if (units == 0) return std::nullopt;
+  return units;
+}
 
 // A Download line's file name: column 6 up to the first blank at or after
 // column 6, at most 12 characters, a view into the line; nothing without

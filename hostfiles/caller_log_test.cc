@@ -4,6 +4,12 @@
 
 #include "caller_lines_for_test.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace quorin {
@@ -272,6 +278,61 @@ TEST(LogonStampColumn, FirstBlankOfTheMark) {
   EXPECT_EQ(LogonStampColumn("A 01-02-93 @ 10:00:00"), 11);
   EXPECT_EQ(LogonStampColumn("A@B"), 0);
   EXPECT_EQ(LogonStampColumn(""), 0);
+}
+
+// The marks the fields are found by, searched sixteen places at a time,
+// against the plain search of the whole line: random lines of 0 to 80
+// characters of the marks' own characters, so marks, their parts and their
+// overlaps fall at every place, near both ends too. Each line is copied to
+// a block of exactly its size, so a search that reads past the line's end
+// is caught by the sanitizer build.
+TEST(MarkSearch, SameAsPlainSearchAtEveryPlace) {
+  constexpr char kAlphabet[] = " @ANSIgin:QMU05.x";
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<size_t> length(0, 80);
+  std::uniform_int_distribution<size_t> letter(0, sizeof kAlphabet - 2);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = kAlphabet[letter(random)];
+    auto block = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(block.get(), text.data(), text.size());
+    const std::string_view line(block.get(), text.size());
+    SCOPED_TRACE("line \"" + text + "\"");
+
+    size_t stamp = line.find(" @ ");
+    EXPECT_EQ(LogonStampColumn(line), stamp == std::string_view::npos ? 0 : int(stamp + 1));
+    auto logoff = ParseLogoffTime(line);
+    ASSERT_EQ(logoff.has_value(), stamp != std::string_view::npos);
+    if (logoff) {
+      EXPECT_EQ(*logoff, line.substr(stamp + 3, 8));
+    }
+    EXPECT_EQ(HasAnsiMarker(line), line.find(" ANSI ") != std::string_view::npos);
+    size_t protocol = line.find("g ");
+    auto letterAfter = ReadProtocolLetter(line);
+    if (protocol == std::string_view::npos || protocol + 2 >= line.size()) {
+      EXPECT_FALSE(letterAfter.has_value());
+    } else {
+      EXPECT_EQ(letterAfter, line[protocol + 2]);
+    }
+    bool qmu = line.find("QMU") != std::string_view::npos;
+    if (!qmu) {
+      EXPECT_EQ(ReadMessageCount(line), 1);
+    }
+    if (qmu && line.find(':') == std::string_view::npos) {
+      EXPECT_FALSE(ReadMessageCount(line));
+    }
+    // The messaging field: eight characters after the first "ging:".
+    size_t ging = line.find("ging:");
+    std::string field = ging == std::string_view::npos ? "" : std::string(line.substr(ging + 5, 8));
+    field.erase(std::remove_if(field.begin(), field.end(),
+                               [](char c) { return c == ' ' || std::isalpha(uint8_t(c)); }),
+                field.end());
+    RealNumber plain = ReadRealNumber(field);
+    std::optional<int64_t> expected;
+    if (ging != std::string_view::npos && plain.ok && plain.value > 0)
+      expected = int64_t(plain.value * kMessagingUnitsPerMinute + 0.5);
+    EXPECT_EQ(ReadMessagingMinutes(line), expected);
+  }
 }
 
 }  // namespace

@@ -51,6 +51,14 @@
 
 namespace quorin {
 
+// A chunk state of its own cache lines: the workers write their chunks on
+// every line, and chunks side by side in one line would bounce it between
+// the cores (two lines, as the prefetcher fetches them in pairs).
+template <typename Chunk>
+struct alignas(128) ScanSlot {
+  Chunk chunk;
+};
+
 // The two knobs, from QUORIN_THREADS and QUORIN_CHUNK_BYTES: a whole number
 // from 1 up sets a knob; unset, empty, 0 or unreadable leaves it at its
 // default (0 here).
@@ -141,7 +149,7 @@ template <typename Chunk, typename Line, typename Merge, typename Progress>
 ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
                            Line&& line, Merge&& merge, Progress&& progress) {
   struct Context {
-    std::vector<Chunk> chunks;
+    std::vector<ScanSlot<Chunk>> chunks;
     Line& line;
     Merge& merge;
     Progress& progress;
@@ -157,14 +165,14 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   constexpr bool kCuts =
       std::is_same_v<decltype(line(std::declval<Chunk&>(), std::string_view())), bool>;
   const size_t slots = ScanSlots(plan);
-  Context context{std::vector<Chunk>(slots + (kCuts ? 1 : 0)), line, merge, progress};
+  Context context{std::vector<ScanSlot<Chunk>>(slots + (kCuts ? 1 : 0)), line, merge, progress};
   ScanCalls calls;
   calls.context = &context;
   calls.slots = slots;
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
                   ScanLineProgress* lineProgress, ScanTurn* turn) -> bool {
     Context& self = *static_cast<Context*>(c);
-    Chunk& chunk = self.chunks[slot];
+    Chunk& chunk = self.chunks[slot].chunk;
     chunk = Chunk{};
     bool going = true;
     auto handle = [&](std::string_view text) {
@@ -173,7 +181,7 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
         if (turn == nullptr) {
           going = self.Merged(chunk);
         } else if ((going = AwaitPartTurn(*turn))) {
-          self.chunks.back() = std::move(chunk);
+          self.chunks.back().chunk = std::move(chunk);
           HandOverPart(*turn);
         }
         chunk = Chunk{};
@@ -198,7 +206,7 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   };
   calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);
-    return self.Merged(self.chunks[slot]);
+    return self.Merged(self.chunks[slot].chunk);
   };
   calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
   return RunScan(reader, plan, calls, progressEvery);
@@ -211,11 +219,11 @@ template <typename Chunk, typename Line, typename Merge, typename Progress>
 ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
                           Line&& line, Merge&& merge, Progress&& progress) {
   struct Context {
-    std::vector<Chunk> chunks;
+    std::vector<ScanSlot<Chunk>> chunks;
     Line& line;
     Merge& merge;
     Progress& progress;
-  } context{std::vector<Chunk>(ScanSlots(plan)), line, merge, progress};
+  } context{std::vector<ScanSlot<Chunk>>(ScanSlots(plan)), line, merge, progress};
   reader.raw = true;
   ScanCalls calls;
   calls.context = &context;
@@ -223,7 +231,7 @@ ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned pro
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
                   ScanLineProgress* lineProgress, ScanTurn*) -> bool {
     Context& self = *static_cast<Context*>(c);
-    Chunk& chunk = self.chunks[slot];
+    Chunk& chunk = self.chunks[slot].chunk;
     chunk = Chunk{};
     if (lineProgress == nullptr) {
       ForEachRawLineBefore(from, limit, [&](std::string_view text) { self.line(chunk, text); });
@@ -242,11 +250,12 @@ ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned pro
   };
   calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);
-    if constexpr (std::is_void_v<decltype(self.merge(self.chunks[slot]))>) {
-      self.merge(self.chunks[slot]);
+    Chunk& chunk = self.chunks[slot].chunk;
+    if constexpr (std::is_void_v<decltype(self.merge(chunk))>) {
+      self.merge(chunk);
       return true;
     } else {
-      return self.merge(self.chunks[slot]);
+      return self.merge(chunk);
     }
   };
   calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
