@@ -171,7 +171,7 @@ Campaign MossgardCampaign() {
               "write:CALLERS.1.$$$:1", "rename:CALLERS.1:1"},
              {"CALLERS", "CALLERS.1"},
              nullptr,
-             nullptr,
+             Once,
              AlwaysZero};
   static const std::pair<const char*, const char*> kLogs[] = {{"CALLERS", "BACKUP/CALLERS.BAK"},
                                                               {"CALLERS.1", "BACKUP/CALLERS.B1"}};
@@ -184,17 +184,9 @@ Campaign MossgardCampaign() {
       EXPECT_TRUE(kept) << log;
     }
   };
-  // A log the interrupted run had pruned is pruned again, and its backup is
-  // then the pruned log: the pruner keeps no journal of the logs it is done
-  // with, so it cannot tell the next run to leave that log alone.
-  c.expected = [](const Results& results, const Files& interrupted) {
-    Files expected = results.once;
-    for (const auto& [log, backup] : kLogs) {
-      if (Get(interrupted, log) == Get(results.once, log))
-        expected[backup] = Get(results.once, log);
-    }
-    return expected;
-  };
+  // The journal tells the next run which logs were pruned: each backup then
+  // stays the log before the run, and the next run leaves a clean run's files.
+  c.expected = Once;
   return c;
 }
 
