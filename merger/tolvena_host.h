@@ -1,6 +1,6 @@
-// The scratch host of TOLVENA's end-to-end fault tests: its settings, the
-// listing and the uploads, what a clean run leaves for them, and the checks
-// that no line of the listing and no upload entry was lost.
+// The scratch host of TOLVENA's end-to-end tests: its settings, the listing
+// and the uploads, its outside programs, what a clean run leaves for them,
+// and the checks that no line of the listing and no upload entry was lost.
 #pragma once
 
 #include <gtest/gtest.h>
