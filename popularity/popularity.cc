@@ -169,14 +169,14 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
   TransferScanState state;
   // Chunks counted on the threads the plan gives, merged here in file order
   // up to the first download of a name without room; on one thread the
-  // count stops at that line, as a pass from the top does.
+  // scan ends right after that line, as a pass from the top does.
   ScanTextLines<TransferChunk>(
       log, plan, kScanBarLines, ScanTransferChunkLine,
       [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
       [&](uint64_t done) {
         if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
       },
-      [](const TransferChunk& chunk) { return chunk.full; });
+      [&](TransferChunk& chunk) { return CountEndsWithin(table, chunk); });
   return state.result;
 }
 

@@ -16,6 +16,8 @@ void ClearTransferChunk(TransferChunk& chunk) {
   chunk.full = false;
   chunk.counted = false;
   chunk.sinceDate.clear();
+  chunk.namesLookedUp = 0;
+  chunk.freshNames = 0;
 }
 
 void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
@@ -38,6 +40,15 @@ void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
   if (chunk.keepOrder)
     chunk.downloads.push_back({static_cast<uint32_t>(number), static_cast<uint32_t>(slot)});
   chunk.counted = true;
+}
+
+bool CountEndsWithin(const DownloadTable& table, TransferChunk& chunk) {
+  if (chunk.full) return true;
+  const std::vector<Text>& names = chunk.table.names;
+  for (; chunk.namesLookedUp < names.size(); ++chunk.namesLookedUp) {
+    if (FindDownloadName(table, names[chunk.namesLookedUp]) == kNoDownloadSlot) ++chunk.freshNames;
+  }
+  return table.names.size() + chunk.freshNames > kMaxDownloadNames;
 }
 
 bool MergeTransferChunk(TransferScanState& state, DownloadTable& table,

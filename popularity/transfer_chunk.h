@@ -33,6 +33,10 @@ struct TransferChunk {
   bool full = false;
   bool counted = false;  // a download was counted
   Text sinceDate;        // the first counted download's date, else the last line's
+  // For CountEndsWithin: of the chunk's names, those looked up in the one
+  // table so far, and those of them it does not hold.
+  size_t namesLookedUp = 0;
+  size_t freshNames = 0;
 };
 
 void ClearTransferChunk(TransferChunk& chunk);
@@ -50,5 +54,10 @@ struct TransferScanState {
 // table full at a new name). A chunk that keeps no order is merged only as
 // the first one.
 bool MergeTransferChunk(TransferScanState& state, DownloadTable& table, const TransferChunk& chunk);
+// Before the chunk's next line, with the table the chunk will be merged
+// into: true when the downloads so far hold a name the table has no room
+// for, so the count ends within them and no line after them counts. Each
+// new name of the chunk is looked up once.
+bool CountEndsWithin(const DownloadTable& table, TransferChunk& chunk);
 
 }  // namespace quorin

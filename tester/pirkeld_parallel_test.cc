@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "host_fixture.h"
 #include "listing.h"
+#include "listing_pass_for_test.h"
 #include "scan_knobs.h"
+#include "textfile.h"
 
 namespace {
 
@@ -116,6 +119,27 @@ Outcome RunIn(const ScratchDir& dir, RunOptions options) {
   return out;
 }
 
+// The error log of a pass from the top over the listing's lines, as the
+// text reader gives them: the reference for the one-thread run.
+std::string OnePassLog(const std::string& path) {
+  std::vector<std::string> lines;
+  quorin::TextReader reader;
+  EXPECT_TRUE(quorin::OpenTextReader(reader, path));
+  std::string line;
+  while (quorin::ReadTextLine(reader, line)) lines.push_back(line);
+  auto at = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  std::string log;
+  if (!quorin::IsListingHeaderLine(at(0))) quorin::AppendHeaderBlock(log, 1, at(0));
+  if (!quorin::IsListingRulerLine(at(1))) quorin::AppendHeaderBlock(log, 2, at(1));
+  uint32_t headerLines = quorin::IsThirdHeaderLine(at(2)) ? 3 : 2;
+  const quorin::Text key = quorin::ArchiveEntryKey("DIR", quorin::ArchiveKind("Z"));
+  quorin_test_listing::Pass pass =
+      quorin_test_listing::OnePass(lines, lines.size(), headerLines, key);
+  log += pass.log;
+  if (pass.missing) quorin::AppendMissingArchiveBlock(log, key);
+  return log;
+}
+
 TEST(PirkeldParallel, SameBytesAsOneThread) {
   for (const Case& c : Cases()) {
     ScratchDir dir;
@@ -125,6 +149,7 @@ TEST(PirkeldParallel, SameBytesAsOneThread) {
     one.env["QUORIN_THREADS"] = "1";
     Outcome expected = RunIn(dir, one);
     ASSERT_EQ(expected.exitCode, 0) << c.name;
+    EXPECT_TRUE(expected.log == OnePassLog(dir / "DIR")) << c.name;
     for (const ScanKnobs& knobs : quorin_test::ParallelKnobs(c.smallChunk)) {
       std::string label = std::string(c.name) + ", " + quorin_test::Describe(knobs);
       RunOptions options;
@@ -188,6 +213,7 @@ TEST(PirkeldParallel, ListingsOfWarningsMergedInParts) {
   ASSERT_EQ(expected.exitCode, 0);
   ASSERT_GT(expected.log.size(), 20 * listing.size());
   ASSERT_EQ(expected.log.find("entry wasn't found"), std::string::npos);
+  EXPECT_TRUE(expected.log == OnePassLog(dir / "DIR"));
   for (const ScanKnobs& knobs :
        {ScanKnobs{2, "200000"}, ScanKnobs{3, ""}, ScanKnobs{8, "400000"}}) {
     std::string label = quorin_test::Describe(knobs);
@@ -201,11 +227,12 @@ TEST(PirkeldParallel, ListingsOfWarningsMergedInParts) {
   }
 }
 
-// A key pressed on a terminal while a parallel scan runs ends it: the count
-// shown is the lines merged, the error log holds a block for every faulty
-// line up to it and none after, the archive entry (the last line) was not
-// reached, and the key answers the question.
-TEST(PirkeldParallel, KeyEndsAParallelScan) {
+// A key pressed on a terminal while the scan runs, with these knobs and
+// every read of the listing slowed by slowMs, ends it: the count shown is
+// the lines merged, the error log holds a block for every faulty line up to
+// it and none after, the archive entry (the last line) was not reached, and
+// the key answers the question.
+void KeyEndsTheScan(const char* threads, const char* chunkBytes, const char* slowMs) {
   ScratchDir dir;
   WriteSettings(dir);
   std::string listing = kHeader + "\r\n" + kRuler + "\r\n";
@@ -221,13 +248,13 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   if (child == 0) {
     if (chdir(dir.path.c_str()) != 0) _exit(126);
     setenv("PATH", (dir / "nowhere").c_str(), 1);
-    setenv("QUORIN_THREADS", "4", 1);
-    setenv("QUORIN_CHUNK_BYTES", "4096", 1);
+    setenv("QUORIN_THREADS", threads, 1);
+    setenv("QUORIN_CHUNK_BYTES", chunkBytes, 1);
     // Every read of the listing waits, so the scan takes seconds.
     setenv("LD_PRELOAD", quorin_test::FaultShimPath().c_str(), 1);
     setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     setenv("QUORIN_FAULT_SLOW", "DIR", 1);
-    setenv("QUORIN_FAULT_SLOW_MS", "100", 1);
+    setenv("QUORIN_FAULT_SLOW_MS", slowMs, 1);
     std::string program = quorin_test::StagePath("bin/pirkeld");
     execl(program.c_str(), "pirkeld", static_cast<char*>(nullptr));
     _exit(127);
@@ -291,6 +318,17 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   expected += "WARNING!  Your \"DIR      ZIP\" entry wasn't found.\r\n";
   std::string log = ReadFile(dir / "DIR.ERR");
   EXPECT_TRUE(log == expected) << "log of " << log.size() << " bytes, expected " << expected.size();
+}
+
+TEST(PirkeldParallel, KeyEndsAParallelScan) {
+  KeyEndsTheScan("4", "4096", "100");
+}
+
+// On one thread the key is tested before every line: the scan ends at the
+// line the key came before, within the one chunk of the whole listing (read
+// in a few slow fills).
+TEST(PirkeldParallel, KeyEndsAOneThreadScanAtItsLine) {
+  KeyEndsTheScan("1", "1000000000", "400");
 }
 
 }  // namespace
