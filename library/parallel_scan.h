@@ -31,8 +31,8 @@
 //     bytes of the chunks merged; on one thread, every progressEvery lines,
 //     the lines' kept lengths plus 2 each, as the programs always counted).
 //   - stopBefore(Chunk&), optional: when the scan runs on one thread, asked
-//     before each line with the chunk so far (and once more at the end of
-//     the file); true ends the scan there: the chunk's lines so far are
+//     before each line with the chunk so far (and perhaps once more at the
+//     end of the file); true ends the scan there: the chunk's lines so far are
 //     merged and that line is never read (a key pressed, a table full). So
 //     a run on one thread ends at the very line a pass from the top would;
 //     on several threads only a merge ends the scan.
@@ -141,10 +141,6 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
 // Chunk states a plan needs at most at once.
 size_t ScanSlots(const ScanPlan& plan);
 
-// Reads the rest of the reader's file (freshly opened, nothing read yet)
-// line by line through line and merge, in parallel as plan says. A read
-// error stops the program with the I/O report after the lines before it
-// were merged, as on one thread.
 // No stop before any line: the scan ends at the end of the file or at a
 // merge that says so.
 struct NoScanStop {
@@ -154,6 +150,10 @@ struct NoScanStop {
   }
 };
 
+// Reads the rest of the reader's file (freshly opened, nothing read yet)
+// line by line through line and merge, in parallel as plan says. A read
+// error stops the program with the I/O report after the lines before it
+// were merged, as on one thread.
 template <typename Chunk, typename Line, typename Merge, typename Progress,
           typename StopBefore = NoScanStop>
 ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,

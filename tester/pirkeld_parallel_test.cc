@@ -1,8 +1,8 @@
 // PIRKELD with its scan on several threads: the error log, the screens and
-// the exit code byte for byte those of the one-thread run, on the sample
-// host and on listings built to put line ends, long lines and byte 26 at
-// chunk ends; and a key pressed on a terminal in the middle of a parallel
-// scan.
+// the exit code byte for byte those of the one-thread run, whose log is a
+// pass from the top's, on the sample host and on listings built to put line
+// ends, long lines and byte 26 at chunk ends; and a key pressed on a
+// terminal in the middle of a scan, on several threads and on one.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -146,10 +146,14 @@ TEST(PirkeldParallel, SameBytesAsOneThread) {
     WriteSettings(dir);
     WriteFile(dir / "DIR", c.listing);
     RunOptions one;
-    one.env["QUORIN_THREADS"] = "1";
+    quorin_test::SetScanKnobs(one, ScanKnobs{1, ""}, dir / "counts");
     Outcome expected = RunIn(dir, one);
     ASSERT_EQ(expected.exitCode, 0) << c.name;
     EXPECT_TRUE(expected.log == OnePassLog(dir / "DIR")) << c.name;
+    // One thread is the same scan, on the calling thread.
+    std::vector<quorin_test::ScanCounts> oneScan = quorin_test::ReadScanCounts(dir / "counts");
+    ASSERT_EQ(oneScan.size(), 1u) << c.name;
+    EXPECT_EQ(oneScan[0].threads, 1u) << c.name;
     for (const ScanKnobs& knobs : quorin_test::ParallelKnobs(c.smallChunk)) {
       std::string label = std::string(c.name) + ", " + quorin_test::Describe(knobs);
       RunOptions options;
