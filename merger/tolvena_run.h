@@ -18,8 +18,6 @@
 namespace quorin {
 
 inline constexpr const char* kSorterName = "GOLMIRA2.COM";
-inline constexpr const char* kUploadBackupName = "UPLOAD.BAK";
-inline constexpr const char* kNewListingName = "DIRTEMP.TMP";
 // The sorter writes here, so the listing keeps its name and its entries
 // until the sorted listing is complete.
 inline constexpr const char* kSortedListingName = "DIRSORT.TMP";
