@@ -550,10 +550,12 @@ TEST(TolvenaStops, CompressionFailed) {
     std::vector<std::string> screen = LastScreen(run.out);
     int at = RowWith(screen, row.message);
     EXPECT_NE(at, 0) << row.name << "\n" << run.out;
-    // The listing is sorted and not refreshed; the older archive is gone.
+    // The listing is sorted and not refreshed; the older archive is kept,
+    // and nothing is left beside it.
     EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kMerged)) << row.name;
     EXPECT_EQ(ReadFile(p.host.Path("DIR.BAK")), CrLf(kMerged)) << row.name;
-    EXPECT_FALSE(Exists(p.host.Path("DIR.ZIP"))) << row.name;
+    EXPECT_EQ(ReadFile(p.host.Path("DIR.ZIP")), "an older archive") << row.name;
+    EXPECT_FALSE(Exists(p.host.Path("DIR.ZIP.OLD"))) << row.name;
   }
   Prepared p;
   p.host.Script("PKZIP.EXE", "exit 0");

@@ -22,6 +22,13 @@ inline constexpr const char* kSorterName = "GOLMIRA2.COM";
 // until the sorted listing is complete.
 inline constexpr const char* kSortedListingName = "DIRSORT.TMP";
 
+// The old archive while the archiver makes the new one (an archiver adds to
+// an archive it finds, so the name must be free): it takes its name back
+// when the archiver fails.
+inline Text KeptArchiveName(std::string_view archive) {
+  return Text(archive) + ".OLD";
+}
+
 struct MergerSettings {
   CommonSettings common;
   Text kind;            // "ZIP" or "LZH" from line 81
