@@ -14,3 +14,20 @@ print_speedups() {
   awk -F, 'NR == 2 { one = $4 }
     NR > 1 { split($1, w, " "); printf "QUORIN_THREADS=%-2s %.4f s   speed-up %.2f\n", w[2], $4, one / $4 }' "$1"
 }
+
+# KELDROVA's hosts of a benchmark below $1: host/ with the log ($2, or a
+# 200 MB one made by make-callers) linked in as CALLERS, small/ with a tenth
+# of it, each with a KARDUN.CFG of the colours alone. Sets size to the log's
+# bytes; the log itself stays as $1/pristine.
+keldrova_hosts() {
+  local work=$1
+  if [ -n "$2" ]; then cp "$2" "$work/pristine"; else "$here/make-callers" "$work/pristine" 200; fi
+  mkdir "$work/host" "$work/small"
+  for i in $(seq 1 120); do
+    case $i in 14) echo 7 ;; 15) echo 1 ;; 116) echo 4 ;; 117) echo 15 ;; *) echo ;; esac
+  done | sed 's/$/\r/' > "$work/host/KARDUN.CFG"
+  cp "$work/host/KARDUN.CFG" "$work/small/KARDUN.CFG"
+  ln "$work/pristine" "$work/host/CALLERS"
+  size=$(stat -c %s "$work/pristine")
+  head -c $((size / 10)) "$work/pristine" > "$work/small/CALLERS"
+}

@@ -11,20 +11,11 @@ build=$(cd "${1:-$here/../build/release}" && pwd)
 keldrova=$build/statistics/keldrova
 [ -x "$keldrova" ] || { echo "no $keldrova: build first" >&2; exit 1; }
 
+. "$here/common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if [ -n "${2:-}" ]; then cp "$2" "$work/pristine"; else "$here/make-callers" "$work/pristine" 200; fi
-mkdir "$work/host" "$work/small"
-for i in $(seq 1 120); do
-  case $i in 14) echo 7 ;; 15) echo 1 ;; 116) echo 4 ;; 117) echo 15 ;; *) echo ;; esac
-done | sed 's/$/\r/' > "$work/host/KARDUN.CFG"
-cp "$work/host/KARDUN.CFG" "$work/small/KARDUN.CFG"
-ln "$work/pristine" "$work/host/CALLERS"
-size=$(stat -c %s "$work/pristine")
-head -c $((size / 10)) "$work/pristine" > "$work/small/CALLERS"
-
+keldrova_hosts "$work" "${2:-}"
 runs=${3:-10}
-. "$here/common.sh"
 
 peak_kb() {  # peak resident memory of KELDROVA in the given host directory
   if [ -x /usr/bin/time ]; then

@@ -18,12 +18,6 @@ namespace quorin {
 
 namespace {
 
-// The host's own names of files that no shared header spells.
-constexpr std::string_view kIndexName = "DIR.IND";
-constexpr std::string_view kTopTenName = "TOPTEN.IND";
-constexpr std::string_view kUploadBackupName = "UPLOAD.BAK";
-constexpr std::string_view kNewListingName = "DIRTEMP.TMP";
-
 constexpr std::string_view kColourNames[16] = {
     "black",     "blue",          "green",     "cyan",       "red",         "magenta",
     "brown",     "light gray",    "dark gray", "light blue", "light green", "light cyan",
@@ -279,7 +273,7 @@ void CheckLine(Context& c, const SettingsLine& line, Text& backupPrefix, bool& b
       break;
     case 32:
       if (CheckPrefix(c, number, value)) {
-        CheckFile(c, where, value + Text(kIndexName), Access::Read,
+        CheckFile(c, where, value + Text(kDirIndexName), Access::Read,
                   {true, "SOLBRANE stops with \"File ... wasn't found!\""});
         CheckFile(c, where, value + Text(kTopTenName), Access::Write,
                   {false, "SOLBRANE writes it"});

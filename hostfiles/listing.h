@@ -18,6 +18,14 @@ constexpr std::string_view kListingRulerLine =
 
 constexpr std::string_view kDefaultListingName = "DIR";
 constexpr std::string_view kUploadListingName = "UPLOAD.DIR";
+// TOLVENA's names beside the listing: the uploads taken for the merge and
+// the refreshed listing until it takes the listing's place.
+inline constexpr const char* kUploadBackupName = "UPLOAD.BAK";
+inline constexpr const char* kNewListingName = "DIRTEMP.TMP";
+// The index of the listings that SOLBRANE reads, and the index it writes for
+// the host's TOPTEN command.
+inline constexpr const char* kDirIndexName = "DIR.IND";
+inline constexpr const char* kTopTenName = "TOPTEN.IND";
 
 // No line of the listing is longer than this.
 constexpr size_t kMaxListingLineLength = 79;

@@ -46,15 +46,9 @@ bool FromHex(std::string_view hex, std::string& bytes) {
 // Reads up to size bytes at offset; false at a read error.
 bool ReadAt(int fd, off_t offset, size_t size, std::string& bytes) {
   bytes.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = pread(fd, bytes.data() + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  bytes.resize(done);
+  ssize_t got = ReadFullyAt(fd, bytes.data(), size, offset);
+  if (got < 0) return false;
+  bytes.resize(static_cast<size_t>(got));
   return true;
 }
 

@@ -91,13 +91,9 @@ std::string DryRunWritten(TextWriter& writer) {
   struct stat info;
   if (fstat(writer.fd, &info) != 0) IoErrorStop("reading", writer.path, errno);
   bytes.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got =
-        pread(writer.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) IoErrorStop("reading", writer.path, got < 0 ? errno : EIO);
-    done += static_cast<size_t>(got);
+  ssize_t got = ReadFullyAt(writer.fd, bytes.data(), bytes.size(), 0);
+  if (got < 0 || static_cast<size_t>(got) < bytes.size()) {
+    IoErrorStop("reading", writer.path, got < 0 ? errno : EIO);
   }
   CloseTextWriter(writer);
   return bytes;

@@ -167,7 +167,7 @@ ChunkEnd ScanChunk(ScanShared& shared, TextReader& reader, uint64_t chunk, size_
   reader.fillEnd = limit;
   // An empty chunk still resets its slot, so its merge adds nothing.
   result.stopped = !shared.calls->scan(shared.calls->context, slot, reader,
-                                       start < limit ? limit : start, nullptr, turn);
+                                       start < limit ? limit : start, nullptr, turn, false);
   result.empty = start >= limit;
   result.end = TextReaderOffset(reader);
   result.skipLf = reader.skipLf;
@@ -206,15 +206,16 @@ void Worker(ScanShared& shared) {
 
 // The rest of the file on the calling thread, in pieces of the chunk size
 // so that a piece's results stay bounded, each merged at once, until the
-// end or a merge that ends the scan.
+// end or a merge that ends the scan. With stops (the whole scan on this
+// thread) the program may end it before any line.
 uint64_t ScanRest(TextReader& reader, const ScanPlan& plan, const ScanCalls& calls,
-                  ScanLineProgress& progress) {
+                  ScanLineProgress& progress, bool stops) {
   uint64_t pieces = 0;
   while (!ReaderAtEnd(reader)) {
     platform::CheckStop();
     uint64_t limit = TextReaderOffset(reader) + std::max<uint64_t>(plan.chunkBytes, 1);
     bool going = calls.scan(calls.context, 0, reader, limit,
-                            progress.every > 0 ? &progress : nullptr, nullptr);
+                            progress.every > 0 ? &progress : nullptr, nullptr, stops);
     ++pieces;
     if (!going || !calls.merge(calls.context, 0)) break;
   }
@@ -331,7 +332,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
     planned.threads = static_cast<unsigned>(std::min<uint64_t>(plan.threads, planned.chunks));
   }
   if (planned.threads <= 1) {
-    counters.chunks = ScanRest(reader, plan, calls, progress);
+    counters.chunks = ScanRest(reader, plan, calls, progress, true);
     if (counters.chunks == 0) counters.chunks = 1;
     counters.grown = reader.nextOffset > plan.size;
     ReportCounters(counters);
@@ -438,7 +439,7 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
     // reads it.
     ContinueTextReaderAt(reader, planned.size, skipLfAtEnd);
     progress.done = planned.size;
-    ScanRest(reader, plan, calls, progress);
+    ScanRest(reader, plan, calls, progress, false);
     counters.grown = reader.nextOffset > plan.size;
   }
   if (counters.threads == 0) counters.threads = 1;

@@ -30,6 +30,12 @@
 //   - progress(uint64_t done): on the calling thread; done only grows (file
 //     bytes of the chunks merged; on one thread, every progressEvery lines,
 //     the lines' kept lengths plus 2 each, as the programs always counted).
+//   - stopBefore(Chunk&), optional: when the scan runs on one thread, asked
+//     before each line with the chunk so far (and perhaps once more at the
+//     end of the file); true ends the scan there: the chunk's lines so far are
+//     merged and that line is never read (a key pressed, a table full). So
+//     a run on one thread ends at the very line a pass from the top would;
+//     on several threads only a merge ends the scan.
 //
 // The file is opened once, by the caller's reader: the workers read its
 // descriptor with pread. Chunks start at line starts; the chunks are planned
@@ -130,9 +136,11 @@ struct ScanCalls {
   // Resets the slot and hands it every line the reader gives before limit;
   // with progress (on the calling thread only) reports it on the way. A
   // chunk cut short is merged in its turn (turn null: on the calling thread,
-  // at once); false when such a merge ended the scan.
+  // at once); with stops (the calling thread of a one-thread scan) the
+  // program is asked before each line whether the scan ends there, and the
+  // lines so far merged if so. False when such a merge ended the scan.
   bool (*scan)(void* context, size_t slot, TextReader& reader, uint64_t limit,
-               ScanLineProgress* progress, ScanTurn* turn) = nullptr;
+               ScanLineProgress* progress, ScanTurn* turn, bool stops) = nullptr;
   bool (*merge)(void* context, size_t slot) = nullptr;  // false: the scan ends
   void (*progress)(void* context, uint64_t done) = nullptr;
 };
@@ -141,18 +149,30 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
 // Chunk states a plan needs at most at once.
 size_t ScanSlots(const ScanPlan& plan);
 
+// No stop before any line: the scan ends at the end of the file or at a
+// merge that says so.
+struct NoScanStop {
+  template <typename Chunk>
+  bool operator()(const Chunk&) const {
+    return false;
+  }
+};
+
 // Reads the rest of the reader's file (freshly opened, nothing read yet)
 // line by line through line and merge, in parallel as plan says. A read
 // error stops the program with the I/O report after the lines before it
 // were merged, as on one thread.
-template <typename Chunk, typename Line, typename Merge, typename Progress>
+template <typename Chunk, typename Line, typename Merge, typename Progress,
+          typename StopBefore = NoScanStop>
 ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
-                           Line&& line, Merge&& merge, Progress&& progress) {
+                           Line&& line, Merge&& merge, Progress&& progress,
+                           StopBefore&& stopBefore = StopBefore{}) {
   struct Context {
     std::vector<ScanSlot<Chunk>> chunks;
     Line& line;
     Merge& merge;
     Progress& progress;
+    StopBefore& stopBefore;
     bool Merged(Chunk& chunk) {
       if constexpr (std::is_void_v<decltype(merge(chunk))>) {
         merge(chunk);
@@ -164,13 +184,15 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   };
   constexpr bool kCuts =
       std::is_same_v<decltype(line(std::declval<Chunk&>(), std::string_view())), bool>;
+  constexpr bool kStops = !std::is_same_v<std::decay_t<StopBefore>, NoScanStop>;
   const size_t slots = ScanSlots(plan);
-  Context context{std::vector<ScanSlot<Chunk>>(slots + (kCuts ? 1 : 0)), line, merge, progress};
+  Context context{std::vector<ScanSlot<Chunk>>(slots + (kCuts ? 1 : 0)), line, merge, progress,
+                  stopBefore};
   ScanCalls calls;
   calls.context = &context;
   calls.slots = slots;
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
-                  ScanLineProgress* lineProgress, ScanTurn* turn) -> bool {
+                  ScanLineProgress* lineProgress, ScanTurn* turn, bool stops) -> bool {
     Context& self = *static_cast<Context*>(c);
     Chunk& chunk = self.chunks[slot].chunk;
     chunk = Chunk{};
@@ -189,12 +211,30 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
         self.line(chunk, text);
       }
     };
+    // The lines before limit through onLine, asking before each one
+    // whether the scan ends there when it may.
+    auto each = [&](auto&& onLine) {
+      if constexpr (kStops) {
+        if (stops) {
+          auto stopHere = [&] {
+            if (!going) return true;  // a merge ended the scan: nothing more to read
+            if (!self.stopBefore(chunk)) return false;
+            self.Merged(chunk);
+            going = false;
+            return true;
+          };
+          ForEachTextLineViewUntil(from, limit, stopHere, onLine);
+          return;
+        }
+      }
+      ForEachTextLineViewBefore(from, limit, onLine);
+    };
     if (lineProgress == nullptr) {
-      ForEachTextLineViewBefore(from, limit, handle);
+      each(handle);
       return going;
     }
     ScanLineProgress& p = *lineProgress;
-    ForEachTextLineViewBefore(from, limit, [&](std::string_view text) {
+    each([&](std::string_view text) {
       p.done += text.size() + 2;
       if (--p.until == 0) {
         p.until = p.every;
@@ -229,7 +269,7 @@ ScanCounters ScanRawLines(TextReader& reader, const ScanPlan& plan, unsigned pro
   calls.context = &context;
   calls.slots = context.chunks.size();
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
-                  ScanLineProgress* lineProgress, ScanTurn*) -> bool {
+                  ScanLineProgress* lineProgress, ScanTurn*, bool) -> bool {
     Context& self = *static_cast<Context*>(c);
     Chunk& chunk = self.chunks[slot].chunk;
     chunk = Chunk{};

@@ -365,6 +365,80 @@ TEST(ParallelScan, AMergeOfAPartEndsTheScan) {
   }
 }
 
+// A stop before a line ends a one-thread scan at that very line: the lines
+// before it are merged, with their cuts as they come, that line is left
+// unread in the reader, and the stop is asked once a line (and at most once
+// more at the end). On several threads it is never asked: only merges end
+// the scan there.
+TEST(ParallelScan, AStopBeforeALineEndsAOneThreadScanThere) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  for (const InputCase& input : Inputs()) {
+    quorin_test::WriteFile(path, input.bytes);
+    const Lines all = ReadLines(path);
+    for (uint64_t chunkBytes : {1ull, 64ull, 4096ull, 0ull}) {
+      for (size_t stopAt : {size_t{0}, size_t{1}, all.size() / 2, all.size(), all.size() + 1}) {
+        for (bool cuts : {false, true}) {
+          std::string label = std::string(input.name) + ", chunk " + std::to_string(chunkBytes) +
+                              ", stop before line " + std::to_string(stopAt) +
+                              (cuts ? ", cut every 3 lines" : "");
+          TextReader reader;
+          ASSERT_TRUE(OpenTextReader(reader, path));
+          Lines merged;
+          size_t asked = 0;
+          size_t mergesAfterStop = 0;  // the stop's own merge of the lines so far
+          bool stopped = false;
+          ScanTextLines<Capped>(
+              reader, Plan(input.bytes.size(), 1, chunkBytes), 0,
+              [cuts](Capped& chunk, std::string_view line) {
+                chunk.lines.emplace_back(line);
+                return cuts && chunk.lines.size() >= 3;
+              },
+              [&](Capped& chunk) {
+                if (stopped) ++mergesAfterStop;
+                for (std::string& line : chunk.lines) merged.push_back(std::move(line));
+                return true;
+              },
+              [](uint64_t) {},
+              [&](const Capped& chunk) {
+                ++asked;
+                // The lines of the chunk so far follow the ones merged.
+                stopped = merged.size() + chunk.lines.size() == stopAt;
+                return stopped;
+              });
+          size_t expected = std::min(stopAt, all.size());
+          EXPECT_EQ(merged, Lines(all.begin(), all.begin() + expected)) << label;
+          EXPECT_LE(mergesAfterStop, 1u) << label;
+          EXPECT_GE(asked, expected) << label;
+          EXPECT_LE(asked, expected + 1) << label;
+          EXPECT_EQ(reader.lines, expected) << label;
+          std::string next;
+          if (stopAt < all.size()) {
+            ASSERT_TRUE(ReadTextLine(reader, next)) << label;
+            EXPECT_EQ(next, all[stopAt]) << label;
+          }
+        }
+      }
+    }
+  }
+  quorin_test::WriteFile(path, Inputs()[0].bytes);
+  TextReader reader;
+  ASSERT_TRUE(OpenTextReader(reader, path));
+  size_t lines = 0;
+  bool asked = false;
+  ScanCounters counters = ScanTextLines<Collected>(
+      reader, Plan(Inputs()[0].bytes.size(), 3, 64), 0,
+      [](Collected& chunk, std::string_view line) { chunk.lines.emplace_back(line); },
+      [&](Collected& chunk) { lines += chunk.lines.size(); }, [](uint64_t) {},
+      [&](const Collected&) {
+        asked = true;
+        return true;
+      });
+  EXPECT_EQ(counters.threads, 3u);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(lines, 300u);
+}
+
 // The process's open descriptors other than pipes: the sanitizers' runtime
 // opens and closes short-lived pipes on any thread to probe memory, which
 // says nothing about what the scan opens.

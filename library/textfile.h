@@ -122,12 +122,15 @@ inline const char* FindCarriageReturn(const char* at, const char* end) {
 bool TextReaderAtEnd(TextReader& reader);
 // Hands every line left to handle(std::string_view) that starts before the
 // file offset limit, each as ReadTextLineView gives it; a line that starts
-// before the limit is read whole, however far it runs. Returns at the end
+// before the limit is read whole, however far it runs. Before each line,
+// and once more at the end of the file, stopBefore() is asked: true leaves
+// the reader at that line, unread, and gives false. Returns true at the end
 // of the file, or with the reader at the first line that starts at or after
 // the limit. The lines of a fill are found with one search each and the
-// position kept in locals meanwhile, so handle must not use the reader.
-template <typename Handle>
-void ForEachTextLineViewBefore(TextReader& reader, uint64_t limit, Handle&& handle) {
+// position kept in locals meanwhile, so neither call may use the reader.
+template <typename StopBefore, typename Handle>
+bool ForEachTextLineViewUntil(TextReader& reader, uint64_t limit, StopBefore&& stopBefore,
+                              Handle&& handle) {
   std::string_view line;
   for (;;) {
     if (!reader.skipLf) {
@@ -139,9 +142,14 @@ void ForEachTextLineViewBefore(TextReader& reader, uint64_t limit, Handle&& hand
       if (limit < reader.fillOffset + reader.filled)
         stop = limit > reader.fillOffset ? base + (limit - reader.fillOffset) : base;
       uint64_t count = 0;
+      bool stopped = false;
       while (at < stop) {
         const char* cr = FindCarriageReturn(at, end);
         if (cr == nullptr || cr + 1 >= end) break;
+        if (stopBefore()) {
+          stopped = true;
+          break;
+        }
         size_t length = static_cast<size_t>(cr - at);
         handle(std::string_view(at, length < kMaxText ? length : kMaxText));
         at = cr + (cr[1] == '\n' ? 2 : 1);
@@ -149,12 +157,21 @@ void ForEachTextLineViewBefore(TextReader& reader, uint64_t limit, Handle&& hand
       }
       reader.position = static_cast<size_t>(at - base);
       reader.lines += count;
-      if (TextReaderOffset(reader) >= limit) return;
+      if (stopped) return false;
+      if (TextReaderOffset(reader) >= limit) return true;
     }
-    if (TextReaderAtEnd(reader) || TextReaderOffset(reader) >= limit) return;
-    if (!ReadTextLineViewRest(reader, line)) return;
+    // Asked before anything more is read: a stop reads no further.
+    if (TextReaderOffset(reader) < limit && stopBefore()) return false;
+    if (TextReaderAtEnd(reader) || TextReaderOffset(reader) >= limit) return true;
+    if (!ReadTextLineViewRest(reader, line)) return true;
     handle(line);
   }
+}
+// As ForEachTextLineViewUntil, without a stop.
+template <typename Handle>
+void ForEachTextLineViewBefore(TextReader& reader, uint64_t limit, Handle&& handle) {
+  ForEachTextLineViewUntil(
+      reader, limit, [] { return false; }, handle);
 }
 // Hands every line left to handle(std::string_view), to the end of the
 // file. For the big logs.

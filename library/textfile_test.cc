@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -245,6 +246,32 @@ TEST(TextReaderView, LongLinesAndLinesOverBufferBorders) {
     EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::View), expected) << bufferSize;
     EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Each), expected) << bufferSize;
     EXPECT_EQ(ReadAll(dir / "T.TXT", bufferSize, ReadMode::Cut), expected) << bufferSize;
+  }
+
+  // A stop before line n, asked once a line over every buffer border: the
+  // lines before it handed, the reader left at it, nothing more read.
+  for (size_t bufferSize : {1, 2, 7, 255, 256, 1000, 65535}) {
+    for (size_t stopAt :
+         {size_t{0}, size_t{1}, size_t{150}, expected.size(), expected.size() + 1}) {
+      std::string label = std::to_string(bufferSize) + ", stop before " + std::to_string(stopAt);
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, dir / "T.TXT", bufferSize));
+      Lines got;
+      size_t asked = 0;
+      bool ended = ForEachTextLineViewUntil(
+          reader, UINT64_MAX, [&] { return asked++ == stopAt; },
+          [&](std::string_view line) { got.emplace_back(line); });
+      EXPECT_EQ(ended, stopAt > expected.size()) << label;  // asked at the end too
+      EXPECT_EQ(asked, std::min(stopAt, expected.size()) + 1) << label;
+      EXPECT_EQ(got, Lines(expected.begin(), expected.begin() + std::min(stopAt, expected.size())))
+          << label;
+      EXPECT_EQ(reader.lines, got.size()) << label;
+      std::string next;
+      if (stopAt < expected.size()) {
+        ASSERT_TRUE(ReadTextLine(reader, next)) << label;
+        EXPECT_EQ(next, expected[stopAt]) << label;
+      }
+    }
   }
 }
 

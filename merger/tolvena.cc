@@ -140,6 +140,7 @@ RunNames NamesOfTheRun(const Run& run) {
   add(run.backup, ++group);
   add(run.backupTemporary, group);  // the backup until it is complete
   add(run.archive, ++group);
+  add(quorin::KeptArchiveName(run.archive), group);  // the old archive meanwhile
   return names;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
+#include "tolvena_host.h"
 
 namespace {
 
@@ -19,16 +21,17 @@ using quorin_test::CrLf;
 using quorin_test::Exists;
 using quorin_test::LastScreen;
 using quorin_test::ReadFile;
-using quorin_test::RunOptions;
 using quorin_test::RunResult;
-using quorin_test::ScratchDir;
+using quorin_test::SameHost;
 using quorin_test::WriteFile;
+using tolvena_test::Fakes;
+using tolvena_test::Host;
+using tolvena_test::TopFiles;
 
 const std::string kHeader = "Filespec Ext # Bytes Upl Date CA Uploader";
 const std::string kRuler =
     "-------- --- ------- -------- -- ----------------------------------------------";
 const std::string kNine(9, ' ');
-const std::string kFakeTime = "2026-12-21 10:00:00";
 const std::string kMergeDate = "12-21-26";
 
 // An entry line: the 12-column key, the size in 7 columns, the date, the rest.
@@ -61,65 +64,6 @@ std::string ScreenText(const std::vector<std::string>& screen) {
     text += row + std::string(row.size() < 80 ? 80 - row.size() : 0, ' ');
   return text;
 }
-
-// The files of the host directory: contents of small files, sizes of big ones.
-std::map<std::string, std::string> Files(const ScratchDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& item : std::filesystem::directory_iterator(dir.path)) {
-    if (!item.is_regular_file()) continue;
-    std::string name = item.path().filename().string();
-    files[name] = item.file_size() < (1u << 20) ? ReadFile(item.path().string())
-                                                : "size " + std::to_string(item.file_size());
-  }
-  return files;
-}
-
-// A scratch host: KARDUN.CFG, and bin/ with the fake outside programs.
-struct Host {
-  ScratchDir dir;
-  std::string bin;
-
-  explicit Host(const std::string& letter = "Z", const std::string& listing = "") {
-    bin = dir / "bin";
-    std::filesystem::create_directory(bin);
-    Settings(letter, listing);
-    Fake("GOLMIRA2.COM", "cp \"$1\" \"$2\"");
-    // The archive holds the argument text, so tests can check it.
-    Fake("PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\"");
-    Fake("LHA.EXE", "echo \"LHA $*\" > \"$2.LZH\"");
-  }
-
-  void Settings(const std::string& letter, const std::string& listing, int count = 145) {
-    quorin_test::WriteSettingsFile(dir / "KARDUN.CFG",
-                                   {{14, "7"},
-                                    {15, "1"},
-                                    {46, "6"},
-                                    {47, "7"},
-                                    {81, letter},
-                                    {111, "C:\\SWAP"},
-                                    {116, "4"},
-                                    {117, "14"},
-                                    {145, listing}},
-                                   count);
-  }
-
-  void Fake(const std::string& name, const std::string& body) {
-    WriteFile(bin + "/" + name, "#!/bin/sh\n" + body + "\n");
-    chmod((bin + "/" + name).c_str(), 0755);
-  }
-
-  std::string Path(const std::string& name) const { return dir / name; }
-
-  RunResult Run(const std::vector<std::string>& args = {}, int limitFileSize = -1,
-                const std::string& path = "", const std::string& fakeTime = kFakeTime) const {
-    RunOptions options;
-    options.directory = dir.path;
-    options.env["PATH"] = (path.empty() ? bin : path) + ":/usr/bin:/bin";
-    options.fakeTime = fakeTime;
-    options.limitFileSize = limitFileSize;
-    return quorin_test::Run(quorin_test::StagePath("bin/tolvena"), args, options);
-  }
-};
 
 // The screen row (1-based) that holds the text, 0 when none does.
 int RowWith(const std::vector<std::string>& screen, const std::string& text) {
@@ -205,10 +149,10 @@ std::vector<std::string> Refreshed(const std::vector<std::string>& body, uint64_
 const std::string kZipArchive = "PKZIP DIR DIR\n";
 
 TEST(TolvenaMerge, MergedAndRefreshedListing) {
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing));
   WriteFile(host.Path("UPLOAD.DIR"), CrLf(kUploads));
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 
   std::vector<std::string> merged =
@@ -247,10 +191,10 @@ TEST(TolvenaMerge, ParameterWithNTurnsStampingOff) {
       {{"/x"}, true}, {{"x", "N"}, true}, {{}, true},
   };
   for (const Row& row : rows) {
-    Host host;
+    Host host{Fakes{}};
     WriteFile(host.Path("DIR"), CrLf(kOldListing));
     WriteFile(host.Path("UPLOAD.DIR"), CrLf(kUploads));
-    RunResult run = host.Run(row.args);
+    RunResult run = host.Launch(row.args);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     std::vector<std::string> merged =
         Concat(kOldListing, row.stamped ? MergedUploads(kMergeDate, kMergeDate, kMergeDate)
@@ -279,10 +223,10 @@ TEST(TolvenaMerge, CountsInTheMessages) {
        "TOLVENA merged 2 files in "},
   };
   for (const Row& row : rows) {
-    Host host;
+    Host host{Fakes{}};
     WriteFile(host.Path("DIR"), CrLf(kOldListing));
     WriteFile(host.Path("UPLOAD.DIR"), CrLf(row.uploads));
-    RunResult run = host.Run();
+    RunResult run = host.Launch({});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     std::vector<std::string> screen = LastScreen(run.out);
     EXPECT_EQ(screen[2], row.added);
@@ -296,7 +240,7 @@ TEST(TolvenaMerge, CountsInTheMessages) {
 TEST(TolvenaMerge, SortedListingIsTheOneRefreshed) {
   // The sorter's output, not the merge's, is refreshed: a fake sorter that
   // writes a listing of its own with the entries in key order.
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing));
   WriteFile(host.Path("UPLOAD.DIR"), CrLf({Entry("BBB      TXT", "5", "05-05-95", "XY Eve")}));
   std::vector<std::string> sorted = {kHeader,
@@ -308,8 +252,8 @@ TEST(TolvenaMerge, SortedListingIsTheOneRefreshed) {
                                      Entry("DIR      ZIP", "0", " 1-01-90"),
                                      Entry("ZZZ      TXT", "300", " 1-01-90", "AB Zed")};
   WriteFile(host.Path("SORTED"), CrLf(sorted));
-  host.Fake("GOLMIRA2.COM", "cp SORTED \"$2\"");
-  RunResult run = host.Run();
+  host.Script("GOLMIRA2.COM", "cp SORTED \"$2\"");
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   std::vector<std::string> expected = sorted;
   expected[2] = DateLine(kMergeDate);
@@ -319,12 +263,12 @@ TEST(TolvenaMerge, SortedListingIsTheOneRefreshed) {
 }
 
 TEST(TolvenaMerge, ListingNameAndLzhFromSettings) {
-  Host host("L", "FILES");
+  Host host{Fakes{"L", "FILES"}};
   std::vector<std::string> listing = {kHeader, kRuler, Entry("FILES       ", "0", " 1-01-90"),
                                       Entry("FILES    LZH", "0", " 1-01-90")};
   WriteFile(host.Path("FILES"), CrLf(listing));
   WriteFile(host.Path("UPLOAD.DIR"), "");
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(ReadFile(host.Path("FILES.LZH")), "LHA a FILES FILES\n");
   std::vector<std::string> expected = {kHeader, kRuler, Entry("FILES       ", "0", kMergeDate),
@@ -335,14 +279,14 @@ TEST(TolvenaMerge, ListingNameAndLzhFromSettings) {
 }
 
 TEST(TolvenaMerge, EntriesFollowTheTextBeforeAnEndOfFileMark) {
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing) + "\x1a");
   WriteFile(host.Path("UPLOAD.DIR"), CrLf({Entry("NEW      ZIP", "1", "02-02-91")}));
   // Leftovers of an earlier run do not block this one.
   WriteFile(host.Path("UPLOAD.BAK"), "old uploads");
   WriteFile(host.Path("DIR.BAK"), "old backup");
   WriteFile(host.Path("DIRTEMP.TMP"), "old temp");
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(ReadFile(host.Path("DIR.BAK")),
             CrLf(Concat(kOldListing, {Entry("NEW      ZIP", "1", kMergeDate)})));
@@ -350,12 +294,12 @@ TEST(TolvenaMerge, EntriesFollowTheTextBeforeAnEndOfFileMark) {
 }
 
 TEST(TolvenaMerge, ArchiveEntryPassedGivesTheWarning) {
-  Host host;
+  Host host{Fakes{}};
   std::vector<std::string> listing = {kHeader, kRuler, Entry("AAA      TXT", "1", " 1-01-90"),
                                       Entry("EEE      TXT", "2", " 1-01-90")};
   WriteFile(host.Path("DIR"), CrLf(listing));
   WriteFile(host.Path("UPLOAD.DIR"), "");
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   std::vector<std::string> screen = LastScreen(run.out);
   EXPECT_EQ(screen[11], "Warning!  Your \"DIR      ZIP\" entry couldn't be found in DIR!");
@@ -364,17 +308,17 @@ TEST(TolvenaMerge, ArchiveEntryPassedGivesTheWarning) {
 }
 
 TEST(TolvenaMerge, ListingEndingBeforeTheArchiveKeyGivesNoWarning) {
-  Host host;
+  Host host{Fakes{}};
   std::vector<std::string> listing = {kHeader, kRuler, Entry("AAA      TXT", "1", " 1-01-90")};
   WriteFile(host.Path("DIR"), CrLf(listing));
   WriteFile(host.Path("UPLOAD.DIR"), "");
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(RowWith(LastScreen(run.out), "Warning!"), 0);
 }
 
 TEST(TolvenaMerge, NewListingKeepsOwnerAndMode) {
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing));
   WriteFile(host.Path("UPLOAD.DIR"), "");
   ASSERT_EQ(chmod(host.Path("DIR").c_str(), 0640), 0);
@@ -382,7 +326,7 @@ TEST(TolvenaMerge, NewListingKeepsOwnerAndMode) {
   if (root) {
     ASSERT_EQ(chown(host.Path("DIR").c_str(), 4321, 4322), 0);
   }
-  RunResult run = host.Run();
+  RunResult run = host.Launch({});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   struct stat info;
   ASSERT_EQ(stat(host.Path("DIR").c_str(), &info), 0);
@@ -394,7 +338,7 @@ TEST(TolvenaMerge, NewListingKeepsOwnerAndMode) {
 }
 
 TEST(TolvenaMerge, ManyLinesFillTheBarAndKeepEveryLine) {
-  Host host;
+  Host host{Fakes{}};
   std::vector<std::string> listing = {kHeader, kRuler};
   for (int i = 0; i < 3000; ++i) {
     char key[16];
@@ -405,19 +349,21 @@ TEST(TolvenaMerge, ManyLinesFillTheBarAndKeepEveryLine) {
   std::vector<std::string> uploads = {Entry("ZZZ      TXT", "9", "01-01-01")};
   for (int i = 0; i < 150; ++i) uploads.push_back(kNine + "line " + std::to_string(i));
   WriteFile(host.Path("UPLOAD.DIR"), CrLf(uploads));
-  RunResult run = host.Run({"N"});
+  RunResult run = host.Launch({"N"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   // An entry of more than 100 lines keeps all of them.
   EXPECT_EQ(ReadFile(host.Path("DIR")), CrLf(Concat(listing, uploads)));
 }
 
 TEST(TolvenaMerge, RunPastMidnightShowsTheTimeItTook) {
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing));
   WriteFile(host.Path("UPLOAD.DIR"), "");
   // A clock 200 times as fast, one second before midnight: the run ends on
   // the next day.
-  RunResult run = host.Run({}, -1, "", "2026-12-21 23:59:59 x200");
+  tolvena_test::RunSetup fast;
+  fast.fakeTime = "2026-12-21 23:59:59 x200";
+  RunResult run = host.Launch({}, fast);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   std::string line = LastScreen(run.out)[9];
   const std::string prefix = "TOLVENA merged 0 files in ";
@@ -430,13 +376,13 @@ TEST(TolvenaMerge, RunPastMidnightShowsTheTimeItTook) {
 // --- fatal stops: message, exit code and the files left ---
 
 struct Prepared {
-  Host host;
-  std::map<std::string, std::string> before;
-  Prepared(const std::string& letter = "Z") : host(letter) {
+  Host host{Fakes{}};
+  quorin_test::HostFiles before;
+  Prepared(const std::string& letter = "Z") : host{Fakes{letter, ""}} {
     WriteFile(host.Path("DIR"), CrLf(kOldListing));
     WriteFile(host.Path("UPLOAD.DIR"), CrLf(kUploads));
     WriteFile(host.Path("DIR.ZIP"), "an older archive");
-    before = Files(host.dir);
+    before = TopFiles(host);
   }
 };
 
@@ -495,14 +441,14 @@ TEST(TolvenaStops, BeforeAnythingChangesNothing) {
   for (const Row& row : rows) {
     Prepared p;
     row.prepare(p.host);
-    std::map<std::string, std::string> before = Files(p.host.dir);
-    RunResult run = p.host.Run();
+    quorin_test::HostFiles before = TopFiles(p.host);
+    RunResult run = p.host.Launch({});
     EXPECT_EQ(run.exitCode, 1) << row.name;
     std::vector<std::string> screen = LastScreen(run.out);
     for (size_t i = 0; i < row.lines.size(); ++i) {
       EXPECT_EQ(screen[row.row - 1 + i], row.lines[i]) << row.name;
     }
-    EXPECT_EQ(Files(p.host.dir), before) << row.name;
+    EXPECT_TRUE(SameHost(TopFiles(p.host), before)) << row.name;
   }
 }
 
@@ -510,18 +456,18 @@ TEST(TolvenaStops, ListingNameThatTheRunNeedsChangesNothing) {
   // A 12-character listing name is its own backup name; the upload names
   // and the new listing's name are taken too.
   for (std::string name : {"FILESABC.BAK", "UPLOAD.DIR", "upload.bak", "DIRTEMP.TMP"}) {
-    Host host("Z", name);
+    Host host{Fakes{"Z", name}};
     std::vector<std::string> listing = {kHeader, kRuler, Entry("AAA      TXT", "1", " 1-01-90")};
     WriteFile(host.Path(name), CrLf(listing));
     if (name != "UPLOAD.DIR") WriteFile(host.Path("UPLOAD.DIR"), CrLf(kUploads));
-    std::map<std::string, std::string> before = Files(host.dir);
-    RunResult run = host.Run();
+    quorin_test::HostFiles before = TopFiles(host);
+    RunResult run = host.Launch({});
     EXPECT_EQ(run.exitCode, 1) << name;
     std::vector<std::string> screen = LastScreen(run.out);
     EXPECT_EQ(screen[12], "Line 145 of KARDUN.CFG names the listing " + name + ",") << name;
     EXPECT_EQ(screen[13].rfind("but TOLVENA needs the name ", 0), 0u) << name << "\n" << run.out;
     EXPECT_EQ(screen[14], "Use a base name of at most 8 characters.") << name;
-    EXPECT_EQ(Files(host.dir), before) << name;
+    EXPECT_TRUE(SameHost(TopFiles(host), before)) << name;
   }
 }
 
@@ -530,8 +476,8 @@ TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   // A sparse listing larger than any disk here.
   constexpr uint64_t kHuge = 8ull << 40;
   std::filesystem::resize_file(p.host.Path("DIR"), kHuge);
-  std::map<std::string, std::string> before = Files(p.host.dir);
-  RunResult run = p.host.Run();
+  quorin_test::HostFiles before = TopFiles(p.host);
+  RunResult run = p.host.Launch({});
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> screen = LastScreen(run.out);
   // The most the run takes at once, in whole 4 KiB blocks: the new backup,
@@ -544,7 +490,7 @@ TEST(TolvenaStops, TooLittleSpaceBeforeTheMerge) {
   EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
   EXPECT_EQ(screen[13], "");
   EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");
-  EXPECT_EQ(Files(p.host.dir), before);
+  EXPECT_TRUE(SameHost(TopFiles(p.host), before));
 }
 
 TEST(TolvenaStops, SortingFailed) {
@@ -558,8 +504,8 @@ TEST(TolvenaStops, SortingFailed) {
   };
   for (const Row& row : rows) {
     Prepared p;
-    p.host.Fake("GOLMIRA2.COM", row.sorter);
-    RunResult run = p.host.Run();
+    p.host.Script("GOLMIRA2.COM", row.sorter);
+    RunResult run = p.host.Launch({});
     EXPECT_EQ(run.exitCode, 1) << row.name;
     std::vector<std::string> screen = LastScreen(run.out);
     EXPECT_NE(RowWith(screen, row.message), 0) << row.name << "\n" << run.out;
@@ -571,8 +517,8 @@ TEST(TolvenaStops, SortingFailed) {
     EXPECT_FALSE(Exists(p.host.Path("UPLOAD.DIR"))) << row.name;
   }
   Prepared p;
-  p.host.Fake("GOLMIRA2.COM", "exit 0");
-  std::vector<std::string> screen = LastScreen(p.host.Run().out);
+  p.host.Script("GOLMIRA2.COM", "exit 0");
+  std::vector<std::string> screen = LastScreen(p.host.Launch({}).out);
   int row = RowWith(screen, "Something went wrong during the operation of GOLMIRA2.COM!");
   ASSERT_GT(row, 1);
   EXPECT_EQ(screen[row - 2], "3 files were added.  Sorting:");
@@ -580,9 +526,9 @@ TEST(TolvenaStops, SortingFailed) {
   EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kOldListing));
 
   Prepared q;
-  q.host.Fake("GOLMIRA2.COM", "exit 3");
+  q.host.Script("GOLMIRA2.COM", "exit 3");
   // The launcher's message follows "Sorting: " on its row.
-  EXPECT_NE(ScreenText(LastScreen(q.host.Run().out))
+  EXPECT_NE(ScreenText(LastScreen(q.host.Launch({}).out))
                 .find("Sorting: Error 0 while spawning " + q.host.bin + "/GOLMIRA2.COM!"),
             std::string::npos);
 }
@@ -598,20 +544,22 @@ TEST(TolvenaStops, CompressionFailed) {
   };
   for (const Row& row : rows) {
     Prepared p;
-    p.host.Fake("PKZIP.EXE", row.archiver);
-    RunResult run = p.host.Run();
+    p.host.Script("PKZIP.EXE", row.archiver);
+    RunResult run = p.host.Launch({});
     EXPECT_EQ(run.exitCode, 1) << row.name;
     std::vector<std::string> screen = LastScreen(run.out);
     int at = RowWith(screen, row.message);
     EXPECT_NE(at, 0) << row.name << "\n" << run.out;
-    // The listing is sorted and not refreshed; the older archive is gone.
+    // The listing is sorted and not refreshed; the older archive is kept,
+    // and nothing is left beside it.
     EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kMerged)) << row.name;
     EXPECT_EQ(ReadFile(p.host.Path("DIR.BAK")), CrLf(kMerged)) << row.name;
-    EXPECT_FALSE(Exists(p.host.Path("DIR.ZIP"))) << row.name;
+    EXPECT_EQ(ReadFile(p.host.Path("DIR.ZIP")), "an older archive") << row.name;
+    EXPECT_FALSE(Exists(p.host.Path("DIR.ZIP.OLD"))) << row.name;
   }
   Prepared p;
-  p.host.Fake("PKZIP.EXE", "exit 0");
-  std::vector<std::string> screen = LastScreen(p.host.Run().out);
+  p.host.Script("PKZIP.EXE", "exit 0");
+  std::vector<std::string> screen = LastScreen(p.host.Launch({}).out);
   int row = RowWith(screen, "Something went wrong during the compression phase!");
   ASSERT_GT(row, 0);
   EXPECT_EQ(screen[row], "Check disk free space and available memory.");
@@ -620,9 +568,9 @@ TEST(TolvenaStops, CompressionFailed) {
 TEST(TolvenaStops, TooLittleSpaceForTheUpdatePass) {
   Prepared p;
   constexpr uint64_t kHuge = 1ull << 40;
-  p.host.Fake("GOLMIRA2.COM",
-              "cp \"$1\" \"$2\" && truncate -s " + std::to_string(kHuge) + " \"$2\"");
-  RunResult run = p.host.Run();
+  p.host.Script("GOLMIRA2.COM",
+                "cp \"$1\" \"$2\" && truncate -s " + std::to_string(kHuge) + " \"$2\"");
+  RunResult run = p.host.Launch({});
   EXPECT_EQ(run.exitCode, 1);
   std::vector<std::string> screen = LastScreen(run.out);
   int row = RowWith(screen, "You don't have enough free space on disk to create the necessary");
@@ -638,7 +586,7 @@ TEST(TolvenaStops, TooLittleSpaceForTheUpdatePass) {
 TEST(TolvenaStops, FailedUpdateWriteKeepsTheSortedListing) {
   Prepared p;
   ASSERT_EQ(symlink("/dev/full", p.host.Path("DIRTEMP.TMP").c_str()), 0);
-  RunResult run = p.host.Run();
+  RunResult run = p.host.Launch({});
   EXPECT_EQ(run.exitCode, ENOSPC);
   EXPECT_NE(run.err.find("DIRTEMP.TMP"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(p.host.Path("DIR")), CrLf(kMerged));
@@ -651,11 +599,13 @@ TEST(TolvenaStops, FailedUpdateWriteKeepsTheSortedListing) {
 TEST(TolvenaStops, FailedMergeWriteTakesTheRunBack) {
   Prepared p;
   std::string old = CrLf(kOldListing);
-  std::map<std::string, std::string> before = Files(p.host.dir);
-  RunResult run = p.host.Run({}, static_cast<int>(old.size() + 10));
+  quorin_test::HostFiles before = TopFiles(p.host);
+  tolvena_test::RunSetup limited;
+  limited.limitFileSize = static_cast<int>(old.size() + 10);
+  RunResult run = p.host.Launch({}, limited);
   EXPECT_EQ(run.exitCode, EFBIG) << run.out << run.err;
   EXPECT_NE(run.err.find("DIR.BAK.$$$"), std::string::npos) << run.err;
-  EXPECT_EQ(Files(p.host.dir), before);
+  EXPECT_TRUE(SameHost(TopFiles(p.host), before));
 }
 
 // --- with the stand-ins of the outside programs, once installed ---
@@ -665,11 +615,13 @@ TEST(TolvenaWithStandIns, SortsCompressesAndRefreshes) {
   if (!Exists(outside + "/GOLMIRA2.COM") || !Exists(outside + "/PKZIP.EXE")) {
     GTEST_SKIP() << "the stand-ins are not installed";
   }
-  Host host;
+  Host host{Fakes{}};
   WriteFile(host.Path("DIR"), CrLf(kOldListing));
   WriteFile(host.Path("UPLOAD.DIR"),
             CrLf({Entry("BBB      TXT", "5", "05-05-95", "XY Eve"), kNine + "second entry"}));
-  RunResult run = host.Run({}, -1, outside);
+  tolvena_test::RunSetup standIns;
+  standIns.path = outside;
+  RunResult run = host.Launch({}, standIns);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   uint64_t archiveSize = std::filesystem::file_size(host.Path("DIR.ZIP"));
   std::vector<std::string> expected = {

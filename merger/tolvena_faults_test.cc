@@ -20,6 +20,7 @@
 
 #include "file_holders.h"
 #include "host_fixture.h"
+#include "host_snapshot.h"
 #include "tolvena_host.h"
 
 namespace {
@@ -350,15 +351,11 @@ std::string Grouped(uint64_t value) {
   return grouped;
 }
 
-// Every file of the host directory: its size and a digest of its bytes.
-std::map<std::string, std::string> Snapshot(const Host& host) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(host.dir)) {
-    std::string bytes = ReadFile(entry.path());
-    files[entry.path().filename()] = std::to_string(bytes.size()) + " bytes, digest " +
-                                     std::to_string(std::hash<std::string>{}(bytes));
-  }
-  return files;
+// Every entry of the host directory itself.
+quorin_test::HostFiles Snapshot(const Host& host) {
+  quorin_test::SnapshotOptions options;
+  options.recursive = false;
+  return quorin_test::ReadHost(host.dir, options);
 }
 
 // The free-space check counts the most the run takes at once: with the room
@@ -395,7 +392,7 @@ TEST(TolvenaFaults, FirstCheckCountsTheWholeRun) {
     if (!host.Ready(why)) GTEST_SKIP() << why;
     host.Populate("Z", c.listing, c.uploads);
     LeaveFree(host, Pages(before));
-    std::map<std::string, std::string> files = Snapshot(host);
+    quorin_test::HostFiles files = Snapshot(host);
     RunResult run = host.Run();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
@@ -403,7 +400,7 @@ TEST(TolvenaFaults, FirstCheckCountsTheWholeRun) {
     EXPECT_EQ(screen[12], "You don't have enough free space on disk to proceed with TOLVENA!");
     EXPECT_EQ(screen[14], "At least " + Grouped(needed) + " bytes are needed.");
     EXPECT_NE(run.err.find("At least"), std::string::npos) << run.err;
-    EXPECT_EQ(Snapshot(host), files);
+    EXPECT_TRUE(quorin_test::SameHost(Snapshot(host), files));
 
     // Just the room asked for (whole pages): the run goes through.
     std::filesystem::remove(host.Path("FILLER"));

@@ -1,6 +1,6 @@
-// The scratch host of TOLVENA's end-to-end fault tests: its settings, the
-// listing and the uploads, what a clean run leaves for them, and the checks
-// that no line of the listing and no upload entry was lost.
+// The scratch host of TOLVENA's end-to-end tests: its settings, the listing
+// and the uploads, its outside programs, what a clean run leaves for them,
+// and the checks that no line of the listing and no upload entry was lost.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
 
 namespace tolvena_test {
 
@@ -99,26 +100,31 @@ inline std::string ScreenText(const std::string& out) {
   return text;
 }
 
-inline void MakeSettings(const std::string& path, const std::string& letter) {
-  quorin_test::WriteSettingsFile(path, {{14, "7"},
-                                        {15, "1"},
-                                        {46, "6"},
-                                        {47, "7"},
-                                        {81, letter},
-                                        {111, "C:\\SWAP"},
-                                        {116, "4"},
-                                        {117, "14"},
-                                        {145, ""}});
-}
+// How a run is made beyond its arguments.
+struct RunSetup {
+  std::map<std::string, std::string> env;
+  std::string preload;
+  std::string path;  // first on PATH in place of bin/ (and the stand-ins)
+  std::string fakeTime = kFakeTime;
+  int limitFileSize = -1;
+};
+
+// The outside programs as fakes of bin/ alone, the stand-ins not on PATH:
+// the sorter copies, the archives hold the archiver's arguments.
+struct Fakes {
+  std::string letter = "Z";  // settings line 81
+  std::string listing;       // settings line 145
+};
 
 // A host directory (plain, or on a tmpfs of its own) with KARDUN.CFG, the
-// listing DIR and UPLOAD.DIR; outside programs are the installed stand-ins
-// unless a script of the test's own comes first on PATH.
+// listing and the uploads; outside programs are the installed stand-ins
+// unless a script of the test's own comes first on PATH, or fakes of bin/.
 struct Host {
   ScratchDir scratch;
   std::string bin = scratch / "bin";
   std::string dir;
   std::unique_ptr<TmpfsMount> mount;
+  bool standIns = true;  // the installed stand-ins after bin/ on PATH
 
   // disk: 0 for a plain directory, else the size of a tmpfs.
   explicit Host(size_t disk = 0) {
@@ -131,33 +137,75 @@ struct Host {
       dir = mount->path;
     }
   }
+  explicit Host(const Fakes& fakes) : Host() {
+    standIns = false;
+    Settings(fakes.letter, fakes.listing);
+    Script("GOLMIRA2.COM", "cp \"$1\" \"$2\"");
+    Script("PKZIP.EXE", "echo \"PKZIP $*\" > \"$1.ZIP\"");
+    Script("LHA.EXE", "echo \"LHA $*\" > \"$2.LZH\"");
+  }
   bool Ready(std::string& why) const {
     if (mount && !mount->mounted) why = mount->error;
     return !mount || mount->mounted;
   }
   std::string Path(const std::string& name) const { return dir + "/" + name; }
+  // KARDUN.CFG of `count` lines.
+  void Settings(const std::string& letter, const std::string& listing, int count = 145) const {
+    quorin_test::WriteSettingsFile(Path("KARDUN.CFG"),
+                                   {{14, "7"},
+                                    {15, "1"},
+                                    {46, "6"},
+                                    {47, "7"},
+                                    {81, letter},
+                                    {111, "C:\\SWAP"},
+                                    {116, "4"},
+                                    {117, "14"},
+                                    {145, listing}},
+                                   count);
+  }
   void Populate(const std::string& letter, const std::string& listing,
                 const std::string& uploads) const {
-    MakeSettings(Path("KARDUN.CFG"), letter);
+    Settings(letter, "");
     WriteFile(Path("DIR"), listing);
     WriteFile(Path("UPLOAD.DIR"), uploads);
   }
   void Script(const std::string& name, const std::string& body) const {
     quorin_test::WriteExecutable(bin + "/" + name, "#!/bin/sh\n" + body + "\n");
   }
-  RunResult Run(const std::map<std::string, std::string>& env = {},
-                const std::string& preload = "") const {
+  RunResult Launch(const std::vector<std::string>& args, const RunSetup& setup = {}) const {
     RunOptions options;
     options.directory = dir;
-    options.env = env;
-    options.env["PATH"] = bin + ":" + quorin_test::StagePath("libexec/quorin") + ":/usr/bin:/bin";
-    options.fakeTime = kFakeTime;
-    options.preload = preload;
+    options.env = setup.env;
+    std::string first = setup.path;
+    if (first.empty())
+      first = standIns ? bin + ":" + quorin_test::StagePath("libexec/quorin") : bin;
+    options.env["PATH"] = first + ":/usr/bin:/bin";
+    options.fakeTime = setup.fakeTime;
+    options.preload = setup.preload;
+    options.limitFileSize = setup.limitFileSize;
     options.timeoutSeconds = 60;
-    // Stamping off: the merged entry lines are the uploaded ones.
-    return quorin_test::Run(quorin_test::StagePath("bin/tolvena"), {"N"}, options);
+    return quorin_test::Run(quorin_test::StagePath("bin/tolvena"), args, options);
+  }
+  // Stamping off: the merged entry lines are the uploaded ones.
+  RunResult Run(const std::map<std::string, std::string>& env = {},
+                const std::string& preload = "") const {
+    RunSetup setup;
+    setup.env = env;
+    setup.preload = preload;
+    return Launch({"N"}, setup);
   }
 };
+
+// Every regular file of the host directory itself, by name; a large one as
+// its size alone.
+inline quorin_test::HostFiles TopFiles(const Host& host) {
+  quorin_test::SnapshotOptions options;
+  options.recursive = false;
+  options.filesOnly = true;
+  options.bytesUpTo = (1u << 20) - 1;
+  options.digestLarge = false;
+  return quorin_test::ReadHost(host.dir, options);
+}
 
 // What a clean run leaves for the same inputs, with the stand-ins.
 struct Clean {

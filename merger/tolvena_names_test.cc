@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "host_snapshot.h"
 
 namespace {
 
@@ -82,39 +83,6 @@ struct SampleHost {
   }
 };
 
-// Every entry under the host directory: what a file holds, where a link
-// points, what else an entry is.
-std::map<std::string, std::string> Snapshot(const SampleHost& host) {
-  std::map<std::string, std::string> entries;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(host.dir)) {
-    std::string name = fs::relative(entry.path(), host.dir).string();
-    fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (fs::is_regular_file(status)) {
-      entries[name] = ReadFile(entry.path());
-    } else if (fs::is_directory(status)) {
-      entries[name] = "directory";
-    } else {
-      entries[name] = "special file";
-    }
-  }
-  return entries;
-}
-
-// Names each entry that was added, removed or changed.
-void ExpectUnchanged(const std::map<std::string, std::string>& before,
-                     const std::map<std::string, std::string>& after) {
-  for (const auto& [name, was] : before) {
-    auto now = after.find(name);
-    EXPECT_TRUE(now != after.end() && now->second == was)
-        << name << (now == after.end() ? " is gone" : " changed");
-  }
-  for (const auto& [name, is] : after) {
-    EXPECT_TRUE(before.count(name) == 1) << name << " is new: " << is.substr(0, 80);
-  }
-}
-
 // The whole last screen as one text, rows padded to 80 columns.
 std::string ScreenText(const std::string& out) {
   std::string text;
@@ -146,7 +114,7 @@ void RunCase(const Case& c) {
       ASSERT_EQ(chmod(host.Path(c.denied).c_str(), 0), 0);
     }
   }
-  std::map<std::string, std::string> before = Snapshot(host);
+  quorin_test::HostFiles before = quorin_test::ReadHost(host.dir);
   RunResult run = host.Run(env, shim);
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
@@ -155,7 +123,8 @@ void RunCase(const Case& c) {
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << run.out;
     EXPECT_NE(run.err.find(text), std::string::npos) << text << "\n" << run.err;
   }
-  ExpectUnchanged(before, Snapshot(host));
+  // Names each entry that was added, removed or changed.
+  EXPECT_TRUE(quorin_test::SameHost(quorin_test::ReadHost(host.dir), before));
 }
 
 TEST(TolvenaNames, TwoNamesOfOneFileStopTheRunBeforeAnythingChanges) {

@@ -20,6 +20,7 @@
 
 #include "file_holders.h"
 #include "host_fixture.h"
+#include "host_snapshot.h"
 #include "tolvena_host.h"
 
 namespace {
@@ -30,15 +31,15 @@ using quorin_test::LeaseBreaking;
 using quorin_test::OpenHolder;
 using quorin_test::ShimHold;
 
-using Files = std::map<std::string, std::string>;
+using quorin_test::HostFiles;
+using quorin_test::SameHost;
 
-// Every file of the host directory, byte for byte.
-Files Snapshot(const Host& host) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(host.dir)) {
-    if (entry.is_regular_file()) files[entry.path().filename()] = ReadFile(entry.path());
-  }
-  return files;
+// Every file of the host directory itself, byte for byte.
+HostFiles Snapshot(const Host& host) {
+  quorin_test::SnapshotOptions options;
+  options.recursive = false;
+  options.filesOnly = true;
+  return quorin_test::ReadHost(host.dir, options);
 }
 
 // The run's report on the last screen and on standard error.
@@ -88,7 +89,7 @@ TEST(TolvenaNodes, AFileHeldForWritingStopsTheRunBeforeAnythingChanges) {
     host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
     WriteFile(host.Path("UPLOAD.BAK"), "old uploads\r\n");
     WriteFile(host.Path("DIR.BAK"), "old backup\r\n");
-    Files before = Snapshot(host);
+    HostFiles before = Snapshot(host);
     std::optional<OpenHolder> holder(std::in_place, host.Path(c.file), c.flags);
     ASSERT_TRUE(holder->opened) << holder->error;
 
@@ -101,7 +102,7 @@ TEST(TolvenaNodes, AFileHeldForWritingStopsTheRunBeforeAnythingChanges) {
     }
     EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
     ExpectReport(run, c.report);
-    EXPECT_EQ(Snapshot(host), before);
+    EXPECT_TRUE(SameHost(Snapshot(host), before));
 
     // The node done, the run goes through.
     EXPECT_EQ(holder->Release(), 0);
@@ -282,7 +283,7 @@ TEST(TolvenaNodes, AnEntryWrittenAtTheRenameIsMerged) {
 TEST(TolvenaNodes, AWriterThatStaysStopsTheRunWithTheNamesGivenBack) {
   Host host;
   host.Populate("Z", CrLf(kOldListing), CrLf(kUploads));
-  Files before = Snapshot(host);
+  HostFiles before = Snapshot(host);
   HeldRename rename(host);
   ASSERT_TRUE(rename.hold.WaitHeld());
   // Its open waits for the lease, so the holder is made in a thread too.
@@ -296,7 +297,7 @@ TEST(TolvenaNodes, AWriterThatStaysStopsTheRunWithTheNamesGivenBack) {
 
   EXPECT_EQ(run.exitCode, EBUSY) << run.out << run.err;
   ExpectReport(run, "Error 16 renaming UPLOAD.DIR to UPLOAD.BAK: Device or resource busy");
-  EXPECT_EQ(Snapshot(host), before);
+  EXPECT_TRUE(SameHost(Snapshot(host), before));
   EXPECT_EQ(holder->Release(), 0);
 }
 

@@ -18,11 +18,16 @@
 namespace quorin {
 
 inline constexpr const char* kSorterName = "GOLMIRA2.COM";
-inline constexpr const char* kUploadBackupName = "UPLOAD.BAK";
-inline constexpr const char* kNewListingName = "DIRTEMP.TMP";
 // The sorter writes here, so the listing keeps its name and its entries
 // until the sorted listing is complete.
 inline constexpr const char* kSortedListingName = "DIRSORT.TMP";
+
+// The old archive while the archiver makes the new one (an archiver adds to
+// an archive it finds, so the name must be free): it takes its name back
+// when the archiver fails.
+inline Text KeptArchiveName(std::string_view archive) {
+  return Text(archive) + ".OLD";
+}
 
 struct MergerSettings {
   CommonSettings common;

@@ -3,6 +3,7 @@
 // entries throughout: it is replaced only by a complete sorted listing and
 // then by the complete refreshed one.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -147,6 +148,15 @@ void RemoveOutput(void* path) {
   DeleteIfExists(*static_cast<const Text*>(path));
 }
 
+// A failed archiver's cut archive goes, and the old archive takes its name
+// back, so a failed run leaves last night's archive.
+void RestoreOldArchive(void* archive) {
+  const Text& name = *static_cast<const Text*>(archive);
+  DeleteIfExists(name);
+  const Text kept = KeptArchiveName(name);
+  if (FileExists(kept)) platform::RenameFile(kept, name);
+}
+
 // The refreshed listing is complete and checked: on the disk, and in the
 // journal, before it takes the listing's name.
 void RecordRefreshed(std::string_view path, void* run) {
@@ -280,15 +290,24 @@ void CompressListing(MergerRun& run) {
   platform::ConsoleNewLine();
   platform::ConsoleWrite(run.listing + " is now " + CountText(run.sortedSize) +
                          " bytes long.  Compressing:");
-  DeleteIfExists(run.archive);
-  // An archiver that fails may leave a cut archive; it goes with the stop.
-  SetStopCleanup(RemoveOutput, &run.archive);
+  // The old archive waits beside until the new one is there; one a killed
+  // run left there is older still and goes.
+  const Text kept = KeptArchiveName(run.archive);
+  DeleteIfExists(kept);
+  struct stat old;
+  if (stat(platform::HostPath(run.archive).c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    RenameOrStop(run.archive, kept);
+  }
+  // An archiver that fails may leave a cut archive; it goes with the stop,
+  // and the old archive comes back.
+  SetStopCleanup(RestoreOldArchive, &run.archive);
   RunProgram(run.compressor, run.compressArguments);
-  SetStopCleanup(nullptr, nullptr);
   if (!FileExists(run.archive)) {
     FatalStop({"", "Something went wrong during the compression phase!",
                "Check disk free space and available memory."});
   }
+  SetStopCleanup(nullptr, nullptr);
+  DeleteIfExists(kept);
   platform::ConsoleNewLine();
   run.archiveSize = FileSizeOf(run.archive);
   platform::ConsoleWriteLine(run.archive + " is now " + CountText(run.archiveSize) +

@@ -167,27 +167,16 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
                            ProgressBar* bar, const ScanPlan& plan) {
   ReserveDownloadTable(table);
   TransferScanState state;
-  if (plan.threads <= 1) {
-    // One chunk of the whole log, merged into the empty table.
-    TransferChunk chunk;
-    chunk.keepOrder = false;
-    std::string_view line;
-    while (!chunk.full && ReadTextLineView(log, line)) {
-      ScanTransferChunkLine(chunk, line);
-      if (bar != nullptr && chunk.lines % kScanBarLines == 0)
-        AdvanceProgressBar(*bar, chunk.bytes, logSize);
-    }
-    MergeTransferChunk(state, table, chunk);
-    return state.result;
-  }
-  // Chunks counted by several threads, merged here in file order up to the
-  // first download of a name without room.
+  // Chunks counted on the threads the plan gives, merged here in file order
+  // up to the first download of a name without room; on one thread the
+  // scan ends right after that line, as a pass from the top does.
   ScanTextLines<TransferChunk>(
       log, plan, kScanBarLines, ScanTransferChunkLine,
       [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
       [&](uint64_t done) {
         if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
-      });
+      },
+      [&](TransferChunk& chunk) { return CountEndsWithin(table, chunk); });
   return state.result;
 }
 

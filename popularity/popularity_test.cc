@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "transfer_pass_for_test.h"
 
 namespace quorin {
 namespace {
@@ -141,6 +142,48 @@ TEST(SolbraneScan, EndsAtTheFirstNameBeyondTheLimit) {
   EXPECT_EQ(r.lines, kMaxDownloadNames + 2);
   EXPECT_EQ(f.table.names.size(), kMaxDownloadNames);
   EXPECT_EQ(f.table.counts[7], 2);
+}
+
+// On one thread, in chunks of every size, the count is a pass from the top:
+// the same names, counts, since-date and lines, and at a 4601st name the
+// scan ends at its line, the line after it left unread.
+TEST(SolbraneScan, OneThreadInChunksIsAPassFromTheTop) {
+  ScratchDir dir;
+  std::mt19937 random(7);
+  for (size_t fullAt : {size_t{0}, size_t{1}, size_t{3000}, size_t{5999}}) {
+    std::vector<std::string> lines = {"UU,1,01-01-1993,x,UP.ZIP", "ND,1,01-02-1993,x,STAR.ZIP*"};
+    for (size_t i = 0; i < 6000; ++i) {
+      if (fullAt > 0 && i == fullAt) {
+        // The table fills up here: the next new name has no room.
+        for (size_t n = 0; n < kMaxDownloadNames + 1; ++n)
+          lines.push_back(Numbered("UD,1,01-09-1993,x,FULL", n));
+      }
+      size_t pick = random() % 5;
+      lines.push_back(Numbered(pick == 0 ? "xD,1,01-03-1993,x,NAME" : "UD,1,01-04-1993,x,NAME",
+                               random() % 300) +
+                      (pick == 1 ? "-LONGER-THAN-TWELVE" : ""));
+    }
+    std::string log;
+    for (const std::string& line : lines) log += line + "\r\n";
+    WriteFile(dir / "XFER.LOG", log);
+    const quorin_test_transfer::Pass expected = quorin_test_transfer::OnePass(lines);
+    EXPECT_EQ(expected.full, fullAt > 0);
+    for (uint64_t chunkBytes : {1ull, 64ull, 4096ull, 100000ull, 0ull}) {
+      std::string label =
+          "full at " + std::to_string(fullAt) + ", chunk " + std::to_string(chunkBytes);
+      DownloadTable table;
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, dir / "XFER.LOG"));
+      ScanResult r = ScanTransferLog(reader, log.size(), table, nullptr,
+                                     PlanScan(ScanSettings{1, chunkBytes}, log.size(), 1));
+      EXPECT_EQ(table.names, expected.names) << label;
+      EXPECT_EQ(table.counts, expected.counts) << label;
+      EXPECT_EQ(r.sinceDate, expected.since) << label;
+      EXPECT_EQ(r.lines, expected.lines) << label;
+      EXPECT_EQ(r.tableFull, expected.full) << label;
+      EXPECT_EQ(reader.lines, expected.lines) << label;
+    }
+  }
 }
 
 // The halving-gap exchange sort the list order is defined by.

@@ -90,13 +90,13 @@ void StartStageBar(const Run& run, ProgressBar& bar, int row, std::string_view l
 }
 
 Text TopTenPath(const Run& run) {
-  return run.indexPrefix + "TOPTEN.IND";
+  return run.indexPrefix + kTopTenName;
 }
 Text SecondTopTenPath(const Run& run) {
-  return run.parameter.outputPrefix + "TOPTEN.IND";
+  return run.parameter.outputPrefix + kTopTenName;
 }
 Text IndexPath(const Run& run) {
-  return run.indexPrefix + "DIR.IND";
+  return run.indexPrefix + kDirIndexName;
 }
 
 // A second TOPTEN.IND only when field 3 names another file than line 32's:

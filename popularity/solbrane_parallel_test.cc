@@ -154,9 +154,13 @@ TEST(SolbraneParallel, SameBytesAsOneThread) {
       WriteFile(dir / "IDX/DIR.IND",
                 ReadFile(std::string(QUORIN_SOURCE_DIR) + "/examples/host/INDEX/DIR.IND"));
     RunOptions one;
-    one.env["QUORIN_THREADS"] = "1";
+    quorin_test::SetScanKnobs(one, ScanKnobs{1, ""}, dir / "counts");
     Outcome expected = RunIn(dir, c, one);
     ASSERT_EQ(expected.exitCode, 0) << c.name << expected.screens;
+    // One thread is the same scan, on the calling thread.
+    std::vector<quorin_test::ScanCounts> oneScan = quorin_test::ReadScanCounts(dir / "counts");
+    ASSERT_EQ(oneScan.size(), 1u) << c.name;
+    EXPECT_EQ(oneScan[0].threads, 1u) << c.name;
     EXPECT_GT(expected.topTen.size(), 0u) << c.name;
     for (const ScanKnobs& knobs : quorin_test::ParallelKnobs(c.smallChunk)) {
       std::string label = std::string(c.name) + ", " + quorin_test::Describe(knobs);

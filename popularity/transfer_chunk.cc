@@ -16,6 +16,8 @@ void ClearTransferChunk(TransferChunk& chunk) {
   chunk.full = false;
   chunk.counted = false;
   chunk.sinceDate.clear();
+  chunk.namesLookedUp = 0;
+  chunk.freshNames = 0;
 }
 
 void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
@@ -40,6 +42,15 @@ void ScanTransferChunkLine(TransferChunk& chunk, std::string_view line) {
   chunk.counted = true;
 }
 
+bool CountEndsWithinNewNames(const DownloadTable& table, TransferChunk& chunk) {
+  if (chunk.full) return true;
+  const std::vector<Text>& names = chunk.table.names;
+  for (; chunk.namesLookedUp < names.size(); ++chunk.namesLookedUp) {
+    if (FindDownloadName(table, names[chunk.namesLookedUp]) == kNoDownloadSlot) ++chunk.freshNames;
+  }
+  return table.names.size() + chunk.freshNames > kMaxDownloadNames;
+}
+
 bool MergeTransferChunk(TransferScanState& state, DownloadTable& table,
                         const TransferChunk& chunk) {
   ScanResult& result = state.result;
@@ -55,24 +66,38 @@ bool MergeTransferChunk(TransferScanState& state, DownloadTable& table,
     state.slots[i] = FindDownloadName(table, names.names[i]);
     if (state.slots[i] == kNoDownloadSlot) ++fresh;
   }
-  if (table.names.size() + fresh <= kMaxDownloadNames) {
-    // Every name finds room: the counts add up in any order. A chunk ended
-    // by a name beyond its own table ends the scan there, as the table
-    // then holds exactly the chunk's names, none of them that one.
-    for (size_t i = 0; i < names.names.size(); ++i) {
+  // The counts of the chunk's first count names added up: in any order,
+  // when they all find room.
+  auto addNames = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
       if (state.slots[i] == kNoDownloadSlot) {
         AddDownloadName(table, names.names[i], names.counts[i]);
       } else {
         table.counts[state.slots[i]] += names.counts[i];
       }
     }
+  };
+  if (table.names.size() + fresh <= kMaxDownloadNames) {
+    // Every name finds room. A chunk ended by a name beyond its own table
+    // ends the scan there, as the table then holds exactly the chunk's
+    // names, none of them that one.
+    addNames(names.names.size());
     result.lines += chunk.lines;
     result.tableFull = chunk.full;
     return !chunk.full;
   }
-  // The table runs full within this chunk (which then keeps its order: the
-  // first chunk always fits): its downloads again, one by one in file
-  // order, up to the first new name without room.
+  if (!chunk.keepOrder) {
+    // Counted up to CountEndsWithin's stop: only the last line's name, new
+    // to the chunk, finds no room; every name before it does.
+    addNames(names.names.size() - 1);
+    result.lines += chunk.lines;
+    result.tableFull = true;
+    return false;
+  }
+  // The table runs full within this chunk, which then keeps its order (the
+  // first chunk always fits; one counted up to CountEndsWithin's stop is
+  // merged above): its downloads again, one by one in file order, up to
+  // the first new name without room.
   for (const TransferChunk::Download& download : chunk.downloads) {
     size_t& slot = state.slots[download.slot];
     if (slot == kNoDownloadSlot) {

@@ -21,7 +21,8 @@ struct TransferChunk {
   DownloadTable table;
   // Every counted download in order: its line (0-based) and its slot in the
   // chunk's table. A merge replays them when the one table would run full
-  // within the chunk; the chunk merged first never needs them.
+  // within the chunk; the chunk merged first never needs them, nor one
+  // counted up to CountEndsWithin's stop.
   struct Download {
     uint32_t line;
     uint32_t slot;
@@ -33,6 +34,10 @@ struct TransferChunk {
   bool full = false;
   bool counted = false;  // a download was counted
   Text sinceDate;        // the first counted download's date, else the last line's
+  // For CountEndsWithin: of the chunk's names, those looked up in the one
+  // table so far, and those of them it does not hold.
+  size_t namesLookedUp = 0;
+  size_t freshNames = 0;
 };
 
 void ClearTransferChunk(TransferChunk& chunk);
@@ -48,7 +53,21 @@ struct TransferScanState {
 
 // Adds the chunk to the table; false when the scan ends within it (the
 // table full at a new name). A chunk that keeps no order is merged only as
-// the first one.
+// the first one, or after CountEndsWithin was asked before each of its
+// lines.
 bool MergeTransferChunk(TransferScanState& state, DownloadTable& table, const TransferChunk& chunk);
+
+bool CountEndsWithinNewNames(const DownloadTable& table, TransferChunk& chunk);
+// Before the chunk's next line, with the table the chunk will be merged
+// into (the scan on one thread): true when the downloads so far hold a name
+// the table has no room for, so the count ends there and no line after
+// them counts. Asked so before each of its lines, the chunk needs no order
+// (the one name without room is its last) and keeps none from then on.
+// Each new name of the chunk is looked up once.
+inline bool CountEndsWithin(const DownloadTable& table, TransferChunk& chunk) {
+  chunk.keepOrder = false;
+  if (!chunk.full && chunk.namesLookedUp == chunk.table.names.size()) return false;
+  return CountEndsWithinNewNames(table, chunk);
+}
 
 }  // namespace quorin

@@ -33,8 +33,8 @@ Writes: the logs (a linked log where it points), every byte of a kept line
 Exit:   0 done; 1 KARDUN.CFG or CALLERS missing, a log no regular file it can read,
         two names of the run one file (nothing changed), a log not
         rebuilt or a usage error; 2 a backup not writable (the log
-        unchanged); the system's error number after an input or output
-        error
+        unchanged); 75 another MOSSGARD runs in the directory; the
+        system's error number after an input or output error
 More:   man mossgard
 )";
 

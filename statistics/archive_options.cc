@@ -47,6 +47,10 @@ void TakeArchiveOptions(ArchiveOptions& options, int argc, char** argv) {
   if (line.request != CommandLineRequest::Run) return;
   options.name = line.options[kArchiveOption].value;
   if (options.name == kStandardOutputName) UsageStop("--archive needs a file, not \"-\"");
+  // A run with the archive writes it; a dry run writes nothing.
+  if (!options.name.empty() && line.options[kDryRunOptionIndex].given) {
+    UsageStop("option --dry-run can't be used with --archive");
+  }
   const std::pair<int, std::string*> dates[] = {{kFromOption, &options.from},
                                                 {kToOption, &options.to}};
   for (const auto& [option, date] : dates) {

@@ -10,6 +10,7 @@
 #include "append_journal.h"
 #include "archive_update.h"
 #include "console.h"
+#include "dry_run.h"
 #include "frame.h"
 #include "host_names.h"
 #include "input_file.h"
@@ -145,7 +146,9 @@ void CheckInputs(KeldrovaRun& run) {
 void CreateOutputFile(KeldrovaRun& run) {
   if (platform::ParamStr(1) == kStandardOutputArgument) {
     run.outputName = kStandardOutputArgument;
-    if (!OpenStandardOutputWriter(run.output)) {
+    if (InDryRun()) {
+      OpenDryRunWriter(run.output, "standard output");
+    } else if (!OpenStandardOutputWriter(run.output)) {
       FatalStop({"", "I can't open output file \"" + run.outputName + "\"!"});
     }
     run.reportToFile = true;
@@ -181,6 +184,34 @@ void PutInPlace(TextWriter& writer) {
   if (!CommitTextReplacement(writer)) IoErrorStop("renaming", names, errno);
 }
 
+// A dry run's account: the lines STATGRAF.DAT and KV_UNK.LST would get,
+// then the files that would be written.
+void TellDryRun(KeldrovaRun& run) {
+  if (run.graph.fd >= 0) {
+    const std::string path = run.graph.path;
+    const std::string line = DryRunWritten(run.graph);
+    DryRunLine("would append to " + path + ":");
+    DryRunAddedLines(line);
+  }
+  if (!run.unknownLines.empty()) {
+    DryRunLine("would append to " + std::string(kUnknownListName) + ":");
+    DryRunAddedLines(run.unknownLines);
+  }
+  if (run.reportToFile) {
+    DryRunLine(run.outputName == kStandardOutputArgument
+                   ? std::string("would write the report to standard output")
+                   : "would write the report to " + run.outputName);
+  }
+  for (const WebFile* file : {&run.web.html, &run.web.json}) {
+    if (file->name.empty()) continue;
+    DryRunLine(file->name == kStandardOutputName
+                   ? std::string("would write ") +
+                         (file == &run.web.html ? "the HTML" : "the JSON") + " to standard output"
+                   : "would write " + platform::ArgumentToCp437(file->name));
+  }
+  DryRunFlush();
+}
+
 void LeaveAtEscape(void* context) {
   PutOutputsInPlace(*static_cast<KeldrovaRun*>(context));
 }
@@ -192,7 +223,9 @@ bool ReportToStandardOutput(const CommandLine& line) {
 }
 
 bool DataOnStandardOutput(const CommandLine& line) {
-  return ReportToStandardOutput(line) || WebFileOnStandardOutput(line);
+  // Asked first: it also starts the dry run.
+  const bool dryRun = DryRunAsked(line, kKeldrovaOptions);
+  return dryRun || ReportToStandardOutput(line) || WebFileOnStandardOutput(line);
 }
 
 Text OutputFileName(std::string_view argument) {
@@ -223,8 +256,16 @@ void StartRun(KeldrovaRun& run) {
   for (int i = 2; i <= platform::ParamCount(); ++i) {
     WarnAboutArgument(Quoted(platform::ParamStr(i)) + " is ignored: the report takes one file");
   }
-  run.unattended = run.web.Any() && !run.reportToFile;
+  // A dry run's screen is hidden: no key is awaited there either.
+  run.unattended = (run.web.Any() || InDryRun()) && !run.reportToFile;
   ReadSettingsFile(kProgramName, HandleSettingsLine, &run);
+  const std::string graphPath = LogPath(run, kGraphFileName);
+  if (InDryRun()) {
+    // No journal: an interrupted run is left for a real run to take back.
+    // The graph line is kept in memory.
+    if (!PeriodReport(run)) OpenDryRunWriter(run.graph, graphPath);
+    return;
+  }
   // The lines of a run that never ended are taken back, so this run's are
   // there once.
   const std::vector<std::string> undone = UndoInterruptedAppends(JournalName(kProgramName));
@@ -235,7 +276,6 @@ void StartRun(KeldrovaRun& run) {
     TellOfInterruptedRun("KELDROVA's last run was interrupted: its lines in " + names +
                          " are taken back.");
   }
-  const std::string graphPath = LogPath(run, kGraphFileName);
   JournalAppends(JournalName(kProgramName), {graphPath, kUnknownListName});
   // The graph line goes to a copy, so a run that stops leaves the old file
   // (or none) and a reader never sees a part of a line. A period of the
@@ -281,6 +321,10 @@ void ScanCallerLog(KeldrovaRun& run) {
         run.bytesRead += chunk.bytesRead;
         MergeChunkTallies(run.tallies, chunk);
         if (chunk.unknownText.empty()) return;
+        if (InDryRun()) {
+          run.unknownLines += chunk.unknownText;
+          return;
+        }
         if (!TextAppenderOpen(run.unknownList))
           OpenTextAppenderOrStop(run.unknownList, kUnknownListName);
         AppendTextLines(run.unknownList, chunk.unknownText);
@@ -307,7 +351,7 @@ ReportTarget ReportTargetOf(KeldrovaRun& run) {
 }
 
 void WriteWebFiles(KeldrovaRun& run) {
-  if (!run.web.Any()) return;
+  if (!run.web.Any() || InDryRun()) return;
   GraphHistory history;
   const std::string graphPath = LogPath(run, kGraphFileName);
   if (!run.graph.target.empty()) {
@@ -336,6 +380,11 @@ void WriteWebFiles(KeldrovaRun& run) {
 }
 
 void PutOutputsInPlace(KeldrovaRun& run) {
+  if (InDryRun()) {
+    TellDryRun(run);
+    SetStopCleanup(nullptr, nullptr);
+    return;
+  }
   // All complete before any replaces its old file.
   if (run.reportToFile) Complete(run.output);
   Complete(run.graph);
@@ -347,7 +396,8 @@ void PutOutputsInPlace(KeldrovaRun& run) {
 
 void EndRun(KeldrovaRun& run) {
   PutOutputsInPlace(run);
-  if (run.reportToFile) platform::Delay(2000);  // the summary stays readable for a moment
+  if (run.reportToFile && !InDryRun())
+    platform::Delay(2000);  // the summary stays readable for a moment
   platform::ConsoleGotoXY(1, 20);
   ProgramEnd(0);
 }

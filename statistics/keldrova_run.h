@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "archive_options.h"
@@ -46,6 +47,8 @@ struct KeldrovaRun {
   ArchiveRun archive;  // --archive, --from, --to
   // KV_UNK.LST, opened at the first unknown line and closed after the scan.
   TextAppender unknownList;
+  // In a dry run: the lines a real run would append to KV_UNK.LST.
+  std::string unknownLines;
 };
 
 // The argument that sends the report pages to standard output.
@@ -53,7 +56,8 @@ constexpr std::string_view kStandardOutputArgument = "-";
 // True when the report pages go to standard output, which then carries them
 // alone: the screen is not shown.
 bool ReportToStandardOutput(const CommandLine& line);
-// The same for the report pages, the HTML or the JSON.
+// The same for the report pages, the HTML or the JSON; a dry run's account
+// takes standard output too.
 bool DataOnStandardOutput(const CommandLine& line);
 
 // The command-line argument as the output file's name: its last component
@@ -73,7 +77,8 @@ ReportTarget ReportTargetOf(KeldrovaRun& run);
 // temporary names.
 void WriteWebFiles(KeldrovaRun& run);
 // Every output complete, then each takes its place: the output file,
-// STATGRAF.DAT, the web files. Clears the stop cleanup.
+// STATGRAF.DAT, the web files. In a dry run nothing takes a place: what
+// would change is told on standard output. Clears the stop cleanup.
 void PutOutputsInPlace(KeldrovaRun& run);
 // Puts the outputs in place (with a pause to read the summary after an
 // output file), exit code 0.

@@ -6,8 +6,9 @@
 namespace quorin {
 
 inline constexpr std::string_view kKeldrovaUsage =
-    R"(Usage: keldrova [--html FILE] [--json FILE] [--archive DB] [--utf8] [OUTPUT-FILE]
-       keldrova [--html FILE] [--json FILE] [--archive DB] [--utf8] -
+    R"(Usage: keldrova [--html FILE] [--json FILE] [--archive DB] [--utf8] [--dry-run]
+                [OUTPUT-FILE]
+       keldrova [--html FILE] [--json FILE] [--archive DB] [--utf8] [--dry-run] -
        keldrova --archive DB [--from DATE] [--to DATE] [...]
 Caller-log statistics of a Quorin host: reads CALLERS once and shows the
 report page by page (a key turns the page, Esc ends), or writes the pages
@@ -31,6 +32,10 @@ into OUTPUT-FILE instead of waiting.
                  the report of the archive's calls of that period
                  (yyyy-mm-dd, either may be left out) instead of CALLERS,
                  with --archive only; no line for STATGRAF.DAT
+  --dry-run      change nothing (no file written, no journal, no archive):
+                 tell on standard output the lines STATGRAF.DAT and
+                 KV_UNK.LST would get ("+ " in front) and the files that
+                 would be written; not with --archive
   --help, -h, '-?', '/?'
                  this text;  --version, -V  the version
   --             ends the options ("keldrova -- --help" writes --HELP);

@@ -93,6 +93,10 @@ bool OpenOutputWriter(TextWriter& writer, const std::string& name) {
     errno = EISDIR;
     return false;
   }
+  if (InDryRun()) {
+    OpenDryRunWriter(writer, name);
+    return true;
+  }
   // A device or a pipe cannot be replaced; it is written in place.
   WriteMode mode = exists && !S_ISREG(existing.st_mode) ? WriteMode::Create : WriteMode::Replace;
   return OpenTextWriter(writer, name, mode);

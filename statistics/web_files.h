@@ -8,19 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "dry_run.h"
 #include "options.h"
 #include "textfile.h"
 
 namespace quorin {
 
 // KELDROVA's own options: the web files, each with a file name ("-" is
-// standard output), the archive and the period of a report from it, and
-// --utf8 for the text report.
-constexpr ProgramOption kKeldrovaOptions[] = {{"--html", true},    {"--json", true},
-                                              {"--archive", true}, {"--from", true},
-                                              {"--to", true},      {"--utf8", false}};
+// standard output), the archive and the period of a report from it,
+// --utf8 for the text report, and --dry-run.
+constexpr ProgramOption kKeldrovaOptions[] = {
+    {"--html", true}, {"--json", true},  {"--archive", true}, {"--from", true},
+    {"--to", true},   {"--utf8", false}, kDryRunOption};
 constexpr int kHtmlOption = 0, kJsonOption = 1, kArchiveOption = 2, kFromOption = 3, kToOption = 4,
-              kUtf8Option = 5;
+              kUtf8Option = 5, kDryRunOptionIndex = 6;
 constexpr std::string_view kStandardOutputName = "-";
 
 struct WebFile {
@@ -48,7 +49,8 @@ bool WebFileOnStandardOutput(const CommandLine& line);
 // replacement (the library's, which takes the old file's owner and mode and
 // replaces the file a link names) when it is or will be a regular file, in
 // place when it is a device or a pipe. False for a directory or a file that
-// cannot be opened.
+// cannot be opened. In a dry run the bytes are kept in memory (a directory
+// is still refused).
 bool OpenOutputWriter(TextWriter& writer, const std::string& name);
 
 // Opens each file asked for with OpenOutputWriter; standard output is

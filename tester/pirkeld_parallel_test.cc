@@ -1,8 +1,9 @@
 // PIRKELD with its scan on several threads: the error log, the screens and
-// the exit code byte for byte those of the one-thread run, on the sample
-// host and on listings built to put line ends, long lines and byte 26 at
-// chunk ends; and a key pressed on a terminal in the middle of a parallel
-// scan.
+// the exit code byte for byte those of the one-thread run, whose log is a
+// pass from the top's, on the sample host and on listings built to put line
+// ends, long lines and byte 26 at chunk ends; and a key pressed on a
+// terminal in the middle of a scan, on several threads and on one.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,13 +11,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "host_fixture.h"
 #include "listing.h"
+#include "listing_pass_for_test.h"
 #include "pty_run.h"
 #include "scan_knobs.h"
+#include "textfile.h"
 
 namespace {
 
@@ -113,15 +118,41 @@ Outcome RunIn(const ScratchDir& dir, RunOptions options) {
   return out;
 }
 
+// The error log of a pass from the top over the listing's lines, as the
+// text reader gives them: the reference for the one-thread run.
+std::string OnePassLog(const std::string& path) {
+  std::vector<std::string> lines;
+  quorin::TextReader reader;
+  EXPECT_TRUE(quorin::OpenTextReader(reader, path));
+  std::string line;
+  while (quorin::ReadTextLine(reader, line)) lines.push_back(line);
+  auto at = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  std::string log;
+  if (!quorin::IsListingHeaderLine(at(0))) quorin::AppendHeaderBlock(log, 1, at(0));
+  if (!quorin::IsListingRulerLine(at(1))) quorin::AppendHeaderBlock(log, 2, at(1));
+  uint32_t headerLines = quorin::IsThirdHeaderLine(at(2)) ? 3 : 2;
+  const quorin::Text key = quorin::ArchiveEntryKey("DIR", quorin::ArchiveKind("Z"));
+  quorin_test_listing::Pass pass =
+      quorin_test_listing::OnePass(lines, lines.size(), headerLines, key);
+  log += pass.log;
+  if (pass.missing) quorin::AppendMissingArchiveBlock(log, key);
+  return log;
+}
+
 TEST(PirkeldParallel, SameBytesAsOneThread) {
   for (const Case& c : Cases()) {
     ScratchDir dir;
     WriteSettings(dir);
     WriteFile(dir / "DIR", c.listing);
     RunOptions one;
-    one.env["QUORIN_THREADS"] = "1";
+    quorin_test::SetScanKnobs(one, ScanKnobs{1, ""}, dir / "counts");
     Outcome expected = RunIn(dir, one);
     ASSERT_EQ(expected.exitCode, 0) << c.name;
+    EXPECT_TRUE(expected.log == OnePassLog(dir / "DIR")) << c.name;
+    // One thread is the same scan, on the calling thread.
+    std::vector<quorin_test::ScanCounts> oneScan = quorin_test::ReadScanCounts(dir / "counts");
+    ASSERT_EQ(oneScan.size(), 1u) << c.name;
+    EXPECT_EQ(oneScan[0].threads, 1u) << c.name;
     for (const ScanKnobs& knobs : quorin_test::ParallelKnobs(c.smallChunk)) {
       std::string label = std::string(c.name) + ", " + quorin_test::Describe(knobs);
       RunOptions options;
@@ -185,6 +216,7 @@ TEST(PirkeldParallel, ListingsOfWarningsMergedInParts) {
   ASSERT_EQ(expected.exitCode, 0);
   ASSERT_GT(expected.log.size(), 20 * listing.size());
   ASSERT_EQ(expected.log.find("entry wasn't found"), std::string::npos);
+  EXPECT_TRUE(expected.log == OnePassLog(dir / "DIR"));
   for (const ScanKnobs& knobs :
        {ScanKnobs{2, "200000"}, ScanKnobs{3, ""}, ScanKnobs{8, "400000"}}) {
     std::string label = quorin_test::Describe(knobs);
@@ -198,11 +230,12 @@ TEST(PirkeldParallel, ListingsOfWarningsMergedInParts) {
   }
 }
 
-// A key pressed on a terminal while a parallel scan runs ends it: the count
-// shown is the lines merged, the error log holds a block for every faulty
-// line up to it and none after, the archive entry (the last line) was not
-// reached, and the key answers the question.
-TEST(PirkeldParallel, KeyEndsAParallelScan) {
+// A key pressed on a terminal while the scan runs, with these knobs and
+// every read of the listing slowed by slowMs, ends it: the count shown is
+// the lines merged, the error log holds a block for every faulty line up to
+// it and none after, the archive entry (the last line) was not reached, and
+// the key answers the question.
+void KeyEndsTheScan(const char* threads, const char* chunkBytes, const char* slowMs) {
   ScratchDir dir;
   WriteSettings(dir);
   std::string listing = kHeader + "\r\n" + kRuler + "\r\n";
@@ -214,13 +247,13 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   quorin_test::PtyRun pty;
   pty.Exec(quorin_test::StagePath("bin/pirkeld"), {}, dir.path,
            {{"PATH", dir / "nowhere"},
-            {"QUORIN_THREADS", "4"},
-            {"QUORIN_CHUNK_BYTES", "4096"},
+            {"QUORIN_THREADS", threads},
+            {"QUORIN_CHUNK_BYTES", chunkBytes},
             // Every read of the listing waits, so the scan takes seconds.
             {"LD_PRELOAD", quorin_test::FaultShimPath()},
             {"ASAN_OPTIONS", "verify_asan_link_order=0"},
             {"QUORIN_FAULT_SLOW", "DIR"},
-            {"QUORIN_FAULT_SLOW_MS", "100"}});
+            {"QUORIN_FAULT_SLOW_MS", slowMs}});
   ASSERT_GE(pty.pid, 0);
   // The key comes while the scan runs (it takes seconds; the bar keeps
   // drawing meanwhile): a moment after the scan has begun, however slowly
@@ -256,6 +289,17 @@ TEST(PirkeldParallel, KeyEndsAParallelScan) {
   expected += "WARNING!  Your \"DIR      ZIP\" entry wasn't found.\r\n";
   std::string log = ReadFile(dir / "DIR.ERR");
   EXPECT_TRUE(log == expected) << "log of " << log.size() << " bytes, expected " << expected.size();
+}
+
+TEST(PirkeldParallel, KeyEndsAParallelScan) {
+  KeyEndsTheScan("4", "4096", "100");
+}
+
+// On one thread the key is tested before every line: the scan ends at the
+// line the key came before, within the one chunk of the whole listing (read
+// in a few slow fills).
+TEST(PirkeldParallel, KeyEndsAOneThreadScanAtItsLine) {
+  KeyEndsTheScan("1", "1000000000", "400");
 }
 
 }  // namespace

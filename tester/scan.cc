@@ -89,49 +89,41 @@ ScanResult ScanListing(const TesterSettings& settings, int headerLines, ErrorLog
   StartProgressBar(bar, platform::kScreenColumns - platform::ConsoleWhereX(), colours.barColour,
                    colours.labelBackground, colours.normalForeground, colours.normalBackground);
 
-  ListingChunk chunk;
   // A chunk whose warning blocks grow past their limit is merged in parts
   // (CheckChunkLine), so the chunks keep their default size.
   ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), listingSize, UsableCores());
-  if (plan.threads <= 1) {
-    // Line by line: each line a chunk of its own, merged at once. The
-    // header lines count as read but are not checked again; a waiting key
-    // is tested before each later line.
-    std::string line;
-    while (!(state.linesRead >= state.headerLines && platform::KeyPressed()) &&
-           ReadTextLine(reader, line)) {
-      ClearListingChunk(chunk);
-      CheckChunkLine(chunk, line, archiveKey);
-      uint32_t blocks = MergeListingChunk(state, chunk, log.block);
-      if (state.linesRead > state.headerLines && state.linesRead % kProgressEvery == 0)
-        AdvanceProgressBar(bar, state.bytesRead, listingSize);
-      if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
-      log.block.clear();
-    }
-  } else {
-    // Chunks checked by several threads and merged here in file order; a
-    // waiting key is tested before each chunk's merge and ends the scan
-    // there, once the header lines are counted.
-    bool keyWaiting = false;
-    ScanTextLines<ListingChunk>(
-        reader, plan, kProgressEvery,
-        [&archiveKey](ListingChunk& part, std::string_view line) {
-          return CheckChunkLine(part, line, archiveKey);
-        },
-        [&](ListingChunk& part) {
-          uint32_t take = UINT32_MAX;
+  // Chunks checked by the threads the plan gives and merged here in file
+  // order; the header lines count as read but are not checked again. Once
+  // they are counted, a waiting key ends the scan: on one thread it is
+  // tested before every line and ends the scan at that line; on several,
+  // before each merge, which then ends it there.
+  bool keyWaiting = false;
+  ScanTextLines<ListingChunk>(
+      reader, plan, kProgressEvery,
+      [&archiveKey](ListingChunk& part, std::string_view line) {
+        return CheckChunkLine(part, line, archiveKey);
+      },
+      [&](ListingChunk& part) {
+        uint32_t take = UINT32_MAX;
+        if (!part.keyTestedByLine) {
           if (!keyWaiting) keyWaiting = platform::KeyPressed();
           if (keyWaiting) {
             if (state.linesRead >= state.headerLines) return false;
             take = state.headerLines - state.linesRead;
           }
-          uint32_t blocks = MergeListingChunk(state, part, log.block, take);
-          if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
-          log.block.clear();
-          return !(keyWaiting && state.linesRead >= state.headerLines);
-        },
-        [&](uint64_t done) { AdvanceProgressBar(bar, done, listingSize); });
-  }
+        }
+        uint32_t blocks = MergeListingChunk(state, part, log.block, take);
+        if (blocks > 0) WriteWarningBlocks(log, log.block, blocks);
+        log.block.clear();
+        return !(keyWaiting && state.linesRead >= state.headerLines);
+      },
+      [&](uint64_t done) { AdvanceProgressBar(bar, done, listingSize); },
+      [&](ListingChunk& part) {
+        part.keyTestedByLine = true;
+        if (state.linesRead + part.lines < state.headerLines) return false;
+        keyWaiting = platform::KeyPressed();
+        return keyWaiting;
+      });
   CloseTextReader(reader);
   FinishProgressBar(bar);
   SetColors(colours.normalForeground, colours.normalBackground);

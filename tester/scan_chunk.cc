@@ -8,14 +8,6 @@
 
 namespace quorin {
 
-void ClearListingChunk(ListingChunk& chunk) {
-  chunk.lines = 0;
-  chunk.bytes = 0;
-  chunk.rests.clear();
-  chunk.blocks.clear();
-  chunk.archiveCount = 0;
-}
-
 bool CheckChunkLine(ListingChunk& chunk, std::string_view line, std::string_view archiveKey) {
   chunk.bytes += line.size() + kListingLineEndBytes;
   if (chunk.lines < kMaxHeaderLines) chunk.headBytes[chunk.lines] = chunk.bytes;

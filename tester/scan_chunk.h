@@ -41,12 +41,14 @@ struct ListingChunk {
   uint32_t archiveLines[kMaxHeaderLines + 1] = {};
   uint32_t archiveCount = 0;
   LineFaults faults;  // scratch for each line's faults
+  // Tested for a waiting key before each of its lines (a scan on one
+  // thread), so merged whole.
+  bool keyTestedByLine = false;
 };
 
 // What a chunk's warning blocks may take before it asks for its merge.
 constexpr size_t kChunkWarningBytes = 256u << 10;
 
-void ClearListingChunk(ListingChunk& chunk);
 // Checks the chunk's next line (as the reader gives it, at most 255
 // characters) as a line after the header lines; true when the chunk's
 // blocks have passed kChunkWarningBytes.

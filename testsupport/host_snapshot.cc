@@ -29,6 +29,8 @@ namespace {
 std::string Contents(const std::string& path, const struct stat& status,
                      const SnapshotOptions& options) {
   if (S_ISREG(status.st_mode)) {
+    if (static_cast<uint64_t>(status.st_size) > options.bytesUpTo && !options.digestLarge)
+      return "<" + std::to_string(status.st_size) + " bytes>";
     if (static_cast<uint64_t>(status.st_size) > options.bytesUpTo) {
       return "<" + std::to_string(status.st_size) + " bytes, digest " +
              std::to_string(std::hash<std::string>{}(ReadFile(path))) + ">";

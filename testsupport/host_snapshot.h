@@ -32,6 +32,9 @@ struct SnapshotOptions {
   // Larger files are kept as their size and a digest, so a diff of big
   // outputs stays short.
   uint64_t bytesUpTo = UINT64_MAX;
+  // Off: a larger file is kept as its size alone and never read, so a sparse
+  // file of terabytes costs nothing.
+  bool digestLarge = true;
 };
 
 struct HostEntry {

@@ -46,6 +46,8 @@ TEST(HostSnapshot, ReadsBackWhatWasFilled) {
   SnapshotOptions small;
   small.bytesUpTo = 4;
   EXPECT_EQ(ReadHost(dir.path, small)["KARDUN.CFG"].rfind("<6 bytes, digest ", 0), 0u);
+  small.digestLarge = false;
+  EXPECT_EQ(ReadHost(dir.path, small)["KARDUN.CFG"], "<6 bytes>");
 }
 
 TEST(HostSnapshot, DiffNamesEachEntryThatDiffers) {
