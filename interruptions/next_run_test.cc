@@ -136,13 +136,18 @@ TEST(NextRun, MossgardKeepsTheBackupOfALogItHadPruned) {
   const Files clean = CleanRun(Mossgard());
   struct Row {
     const char* step;
-    const char* hold;  // where the run is killed
-    bool pruned;       // CALLERS already replaced then
+    const char* hold;  // where the run is stopped
+    int signal;
+    bool pruned;  // CALLERS already replaced then
   } rows[] = {
-      {"MOSSGARD killed after backing up CALLERS, before replacing it", "rename:CALLERS:1",
+      {"MOSSGARD killed after backing up CALLERS, before replacing it", "rename:CALLERS:1", SIGKILL,
        false},
-      {"MOSSGARD killed after replacing CALLERS, before CALLERS.1", "copy:CALLERS.B1.$$$:1", true},
-      {"MOSSGARD killed while replacing CALLERS.1", "rename:CALLERS.1:1", true},
+      {"MOSSGARD killed after replacing CALLERS, before CALLERS.1", "copy:CALLERS.B1.$$$:1",
+       SIGKILL, true},
+      {"MOSSGARD killed while replacing CALLERS.1", "rename:CALLERS.1:1", SIGKILL, true},
+      // The last rebuild is one step: it is finished, and the stop comes at
+      // the run's end, which must not remove the journal first.
+      {"MOSSGARD stopped by SIGHUP in its last rebuild", "write:CALLERS.1.$$$:1", SIGHUP, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.step);
@@ -150,7 +155,7 @@ TEST(NextRun, MossgardKeepsTheBackupOfALogItHadPruned) {
     const std::string host = scratch / "host";
     MakeHost(host);
     const std::string before = quorin_test::ReadFile(host + "/CALLERS");
-    ASSERT_TRUE(SignalWhileHeld(Mossgard(), host, row.hold, SIGKILL, true));
+    ASSERT_TRUE(SignalWhileHeld(Mossgard(), host, row.hold, row.signal, true));
     ASSERT_TRUE(quorin_test::Exists(host + "/MOSSGARD.JNL"));
     ASSERT_EQ(quorin_test::ReadFile(host + "/CALLERS") == clean.at("CALLERS"), row.pruned);
     RunResult next = RunOn(Mossgard(), host);
