@@ -3,7 +3,8 @@
 // on standard error and leaves the files of an uninterrupted run; a journal
 // that no longer fits the files, or that cannot be read, stops the next run
 // with nothing changed. KELDROVA killed in its appends has its lines taken
-// back.
+// back. MOSSGARD killed after it pruned a log keeps that log's backup, the
+// log as it was before.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,9 @@ TEST(NextRun, AJournalThatCannotBeReadStopsTheRun) {
       {Tolvena(), "TOLVENA.JNL", "QUORIN JOURNAL 1\r\nstep merged\r\nentri"},
       {Tolvena(), "TOLVENA.JNL", "QUORIN JOURNAL 1\r\nstep archived\r\nend\r\n"},
       {Keldrova(), "KELDROVA.JNL", "QUORIN JOURNAL 1\r\nstep appending\r\nfiles x\r\nend\r\n"},
+      {Mossgard(), "MOSSGARD.JNL", "QUORIN JOURNAL 1\r\nstep pruning\r\nlogs 2\r\nlog0 CALL"},
+      {Mossgard(), "MOSSGARD.JNL",
+       "QUORIN JOURNAL 1\r\nstep pruning\r\nlogs 2\r\nlog0 CALLERS\r\nstate gone\r\nend\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.program.name + ": " + row.text);
@@ -125,6 +129,43 @@ TEST(NextRun, AJournalThatCannotBeReadStopsTheRun) {
               std::string::npos)
         << next.err;
     EXPECT_EQ(Differences(Snapshot(host), before), std::vector<std::string>{});
+  }
+}
+
+TEST(NextRun, MossgardKeepsTheBackupOfALogItHadPruned) {
+  const Files clean = CleanRun(Mossgard());
+  struct Row {
+    const char* step;
+    const char* hold;  // where the run is stopped
+    int signal;
+    bool pruned;  // CALLERS already replaced then
+  } rows[] = {
+      {"MOSSGARD killed after backing up CALLERS, before replacing it", "rename:CALLERS:1", SIGKILL,
+       false},
+      {"MOSSGARD killed after replacing CALLERS, before CALLERS.1", "copy:CALLERS.B1.$$$:1",
+       SIGKILL, true},
+      {"MOSSGARD killed while replacing CALLERS.1", "rename:CALLERS.1:1", SIGKILL, true},
+      // The last rebuild is one step: it is finished, and the stop comes at
+      // the run's end, which must not remove the journal first.
+      {"MOSSGARD stopped by SIGHUP in its last rebuild", "write:CALLERS.1.$$$:1", SIGHUP, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.step);
+    ScratchDir scratch;
+    const std::string host = scratch / "host";
+    MakeHost(host);
+    const std::string before = quorin_test::ReadFile(host + "/CALLERS");
+    ASSERT_TRUE(SignalWhileHeld(Mossgard(), host, row.hold, row.signal, true));
+    ASSERT_TRUE(quorin_test::Exists(host + "/MOSSGARD.JNL"));
+    ASSERT_EQ(quorin_test::ReadFile(host + "/CALLERS") == clean.at("CALLERS"), row.pruned);
+    RunResult next = RunOn(Mossgard(), host);
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    ExpectTold(next, "mossgard",
+               row.pruned ? "MOSSGARD's last run was interrupted: CALLERS keeps its backup."
+                          : "MOSSGARD's last run was interrupted: it is run again.");
+    // The backup is the log before any pruning, every log pruned once.
+    EXPECT_EQ(quorin_test::ReadFile(host + "/BACKUP/CALLERS.BAK"), before);
+    EXPECT_EQ(Differences(Snapshot(host), clean), std::vector<std::string>{});
   }
 }
 

@@ -66,8 +66,9 @@ struct Campaign {
   std::vector<std::string> watched;
   // Checks, after the interruption, that nothing is lost.
   std::function<void(const Results&, const Files& now)> nothingLost;
-  // What the next run must leave, from what the interrupted one left.
-  std::function<Files(const Results&, const Files& interrupted)> expected;
+  // What the next run must leave, from what the interrupted one left and
+  // whether it ended as a success (exit code 0: it was not interrupted).
+  std::function<Files(const Results&, const Files& interrupted, bool succeeded)> expected;
   // The next run's exit code: 0 unless it has nothing left to do.
   std::function<int(const Results&, const Files& interrupted)> nextExitCode;
 };
@@ -96,26 +97,11 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return quorin_test::SplitCrLf(text);
 }
 
-// What zip, which the ZIP archiver starts, leaves when a signal ends it: its
-// temporary archive ("zi" and six characters) beside the one it makes. It
-// is the outside program's own, which no run of the suite knows or removes.
-Files WithoutZipLeftovers(Files files) {
-  for (auto it = files.begin(); it != files.end();) {
-    const std::string& name = it->first;
-    bool leftover = name.size() == 8 && name.compare(0, 2, "zi") == 0 &&
-                    name.find_first_not_of(
-                        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                        "0123456789") == std::string::npos;
-    it = leftover ? files.erase(it) : std::next(it);
-  }
-  return files;
-}
-
 int AlwaysZero(const Results&, const Files&) {
   return 0;
 }
 
-Files Once(const Results& results, const Files&) {
+Files Once(const Results& results, const Files&, bool) {
   return results.once;
 }
 
@@ -171,7 +157,7 @@ Campaign MossgardCampaign() {
               "write:CALLERS.1.$$$:1", "rename:CALLERS.1:1"},
              {"CALLERS", "CALLERS.1"},
              nullptr,
-             nullptr,
+             Once,
              AlwaysZero};
   static const std::pair<const char*, const char*> kLogs[] = {{"CALLERS", "BACKUP/CALLERS.BAK"},
                                                               {"CALLERS.1", "BACKUP/CALLERS.B1"}};
@@ -184,14 +170,17 @@ Campaign MossgardCampaign() {
       EXPECT_TRUE(kept) << log;
     }
   };
-  // A log the interrupted run had pruned is pruned again, and its backup is
-  // then the pruned log: the pruner keeps no journal of the logs it is done
-  // with, so it cannot tell the next run to leave that log alone.
-  c.expected = [](const Results& results, const Files& interrupted) {
+  // A run that ended as a success is done, and the next is a second run: its
+  // backups are the pruned logs. After any other end the next run finishes
+  // the interrupted one: each backup holds its log as it was before the
+  // interrupted run pruned it, every line of it, and each log is pruned as
+  // one uninterrupted run prunes it.
+  c.expected = [](const Results& results, const Files&, bool succeeded) {
+    if (succeeded) return results.twice;
     Files expected = results.once;
     for (const auto& [log, backup] : kLogs) {
-      if (Get(interrupted, log) == Get(results.once, log))
-        expected[backup] = Get(results.once, log);
+      expected[backup] = Get(results.before, log);
+      expected[log] = Get(results.once, log);
     }
     return expected;
   };
@@ -210,7 +199,7 @@ Campaign KeldrovaCampaign() {
     }
   };
   // A run that got to its end had its lines kept: the next one adds its own.
-  c.expected = [](const Results& results, const Files& interrupted) {
+  c.expected = [](const Results& results, const Files& interrupted, bool) {
     bool complete = !Has(interrupted, "KELDROVA.JNL") &&
                     Get(interrupted, "STATGRAF.DAT") != Get(results.before, "STATGRAF.DAT");
     return complete ? results.twice : results.once;
@@ -339,16 +328,23 @@ void RunTrial(const Campaign& campaign, const Results& results, const std::strin
   EXPECT_EQ(seen, std::vector<std::string>{}) << ReadFile(scratch / "output");
 
   const Files interrupted = Snapshot(host);
+  const bool succeeded = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   {
     SCOPED_TRACE("after the interruption");
     campaign.nothingLost(results, interrupted);
+    // A success is a whole run, whatever signal came after it.
+    if (succeeded) {
+      EXPECT_EQ(Differences(WithoutLocks(interrupted), WithoutLocks(results.once)),
+                std::vector<std::string>{});
+    }
   }
   RunResult next = RunOn(campaign.program, host);
   EXPECT_FALSE(next.timedOut);
   EXPECT_EQ(next.exitCode, campaign.nextExitCode(results, interrupted)) << "the next run\n"
                                                                         << next.out << next.err;
-  const Files left = WithoutZipLeftovers(Snapshot(host));
-  EXPECT_EQ(Differences(left, campaign.expected(results, interrupted)), std::vector<std::string>{})
+  const Files left = Snapshot(host);
+  EXPECT_EQ(Differences(left, campaign.expected(results, interrupted, succeeded)),
+            std::vector<std::string>{})
       << "after the next run";
 }
 

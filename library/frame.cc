@@ -482,10 +482,16 @@ void WarnAboutArgument(std::string_view warning) {
 }
 
 void ProgramEnd(int exitCode) {
-  EndRunJournal();
   RestoreCursor();
   platform::ConsoleFinish();
   WriteHeldWarnings();
+  // The journal goes last: a stop signal that came up to here stops the run
+  // with its journal kept, so the next run finishes it; one from here on
+  // comes after the end. A run stopped by a signal never leaves its journal
+  // removed, and a removed journal always ends as its exit code says.
+  platform::StopSignalsBlocked blocked;
+  if (exitCode == 0) platform::CheckStop();
+  EndRunJournal();
   platform::PlatformExit(exitCode);
 }
 

@@ -119,9 +119,9 @@ using StopCleanup = void (*)(void* context);
 void SetStopCleanup(StopCleanup cleanup, void* context);
 // Runs the cleanup, if one is set, and clears it.
 void RunStopCleanup();
-// A normal end: the journal of the complete run removed (EndRunJournal),
-// RestoreCursor, then the exit code (a stop signal that came before an exit
-// code 0 stops the run instead).
+// A normal end: RestoreCursor, then the journal of the complete run removed
+// (EndRunJournal) and the exit code; a stop signal that came before an exit
+// code 0 stops the run instead, with the journal kept.
 [[noreturn]] void ProgramEnd(int exitCode);
 // A note of a run that goes on: one line on standard error, prefixed with
 // the command's name as a stop's line is.

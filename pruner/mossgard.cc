@@ -11,6 +11,7 @@
 #include "mossgard_usage.h"
 #include "prune.h"
 #include "prune_dry_run.h"
+#include "prune_journal.h"
 #include "prune_run.h"
 #include "run_lock.h"
 #include "settings.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     job.cursorStart = settings.common.cursorStart;
     job.cursorEnd = settings.common.cursorEnd;
     job.startTime = startTime;
+    job.index = static_cast<size_t>(node);
   }
   RequireMainLog(jobs[0].log, settings.logPrefix);
   quorin::OpenLogs(jobs);
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   }
   // After the checks, which change nothing; before the first change.
   quorin::TakeRunLock("MOSSGARD");
-  for (quorin::PruneJob& job : jobs) quorin::PruneLog(job);
+  quorin::PruneJournal journal{quorin::JournalName("MOSSGARD"), jobs.size(), {}};
+  quorin::ResumeInterruptedPrune(jobs, journal);
+  for (quorin::PruneJob& job : jobs) quorin::PruneLog(job, journal);
   quorin::ProgramEnd(0);
 }

@@ -21,6 +21,7 @@
 #include "input_file.h"
 #include "left_over_log.h"
 #include "log_rebuild.h"
+#include "prune_journal.h"
 #include "system.h"
 #include "textfile.h"
 #include "watched_log.h"
@@ -113,30 +114,35 @@ void OpenLogs(std::vector<PruneJob>& jobs) {
   RefuseNameClashes(names);
 }
 
-void PruneLog(PruneJob& job) {
+void PruneLog(PruneJob& job, PruneJournal& journal) {
   if (!job.present) {
     platform::ConsoleWriteLine(job.log + " wasn't found.");
     return;
   }
-  platform::ConsoleWrite("Backing " + job.log + " ...");
+  platform::ConsoleWrite((job.keepBackup ? "Pruning " : "Backing ") + job.log + " ...");
   TakeInLeftOverLog(job);
   // Decided before anything changes: a log held open for writing stops the
   // run here, and a backup held so stops the copy before it begins. The old
   // backup is replaced only by the complete copy.
   WatchedLog watched;
   WatchLog(job, watched);
-  ShowCursor(true, job.cursorStart, job.cursorEnd);
   int oldBackup = -1;
-  CopyFileOver(watched.file, job.log, job.backup, &oldBackup);
-  ShowCursor(false, job.cursorStart, job.cursorEnd);
+  if (!job.keepBackup) {
+    ShowCursor(true, job.cursorStart, job.cursorEnd);
+    CopyFileOver(watched.file, job.log, job.backup, &oldBackup);
+    ShowCursor(false, job.cursorStart, job.cursorEnd);
+  }
   const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
 
+  // A kept backup holds the log before the interrupted run pruned it: the
+  // rebuild then reads the log itself, still under its lease.
+  const Text& source = job.keepBackup ? job.log : job.backup;
   TextReader backup;
-  OpenTextReaderOrStop(backup, job.backup);
+  OpenTextReaderOrStop(backup, source);
   // The rebuild reads exactly what was copied; a log that changed during a
   // copy without a lease is the same stop as one that changed later.
   struct stat copy;
-  if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", job.backup, errno);
+  if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", source, errno);
   if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) {
     BusyFileStop(job.log, kChangedWhileCopied);
   }
@@ -151,7 +157,11 @@ void PruneLog(PruneJob& job) {
   if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
 
   CheckBeforeReplacing(job, watched);
+  // Recorded before the replacement, so that a stop in the rebuild leaves
+  // no journal, and the next run can tell a replaced log by its file.
+  if (!job.keepBackup) RecordBackedUp(journal, job, watched.file.fd);
   ReplaceLog(job, watched);
+  RecordPruned(journal, job);
 
   WriteProgress(column, row, counts);
   platform::ConsoleNewLine();

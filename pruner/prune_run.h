@@ -24,7 +24,14 @@ struct PruneJob {
   int fd = -1;           // the log open for reading, a regular file
   std::string file;      // the file the log names (a symbolic link's target)
   std::string rebuild;   // the rebuild's temporary beside it: file + ".$$$"
+  size_t index = 0;      // its place in the run: 0 the main log, n node n's
+  // Set by ResumeInterruptedPrune: an interrupted run pruned the log, and
+  // the backup is still the copy it made before; the log is pruned again
+  // from itself and that backup kept.
+  bool keepBackup = false;
 };
+
+struct PruneJournal;
 
 // Before anything changes: every log that exists is opened for reading and
 // must be a regular file (else a stop naming it: a FIFO, a device, a
@@ -36,7 +43,8 @@ void OpenLogs(std::vector<PruneJob>& jobs);
 
 // A missing log is reported and skipped. A failure stops the program; the
 // log is then either untouched or, once replaced, complete, and the backup
-// is the old one or the complete copy.
-void PruneLog(PruneJob& job);
+// is the old one or the complete copy. The journal records the complete
+// backup just before the replacement, and the replaced log.
+void PruneLog(PruneJob& job, PruneJournal& journal);
 
 }  // namespace quorin
