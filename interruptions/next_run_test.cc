@@ -158,6 +158,18 @@ TEST(NextRun, MossgardKeepsTheBackupOfALogItHadPruned) {
     ASSERT_TRUE(SignalWhileHeld(Mossgard(), host, row.hold, row.signal, true));
     ASSERT_TRUE(quorin_test::Exists(host + "/MOSSGARD.JNL"));
     ASSERT_EQ(quorin_test::ReadFile(host + "/CALLERS") == clean.at("CALLERS"), row.pruned);
+    // A dry run foretells the kept backup and changes nothing.
+    const Files interrupted = Snapshot(host);
+    Program dry = Mossgard();
+    dry.args.insert(dry.args.begin(), "--dry-run");
+    RunResult foretold = RunOn(dry, host);
+    EXPECT_EQ(foretold.exitCode, 0) << foretold.err;
+    EXPECT_NE(foretold.out.find(
+                  row.pruned ? "would keep BACKUP\\CALLERS.BAK, the backup of an interrupted run"
+                             : "would back up CALLERS to BACKUP\\CALLERS.BAK"),
+              std::string::npos)
+        << foretold.out;
+    EXPECT_EQ(Differences(Snapshot(host), interrupted), std::vector<std::string>{});
     RunResult next = RunOn(Mossgard(), host);
     EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
     ExpectTold(next, "mossgard",

@@ -97,14 +97,15 @@ int main(int argc, char** argv) {
   }
   RequireMainLog(jobs[0].log, settings.logPrefix);
   quorin::OpenLogs(jobs);
+  quorin::PruneJournal journal{quorin::JournalName("MOSSGARD"), jobs.size(), {}, {}, false};
   if (dryRun) {
+    quorin::ReadPruneJournal(jobs, journal);
     quorin::ForetellPrune(jobs);
     quorin::DryRunFlush();
     quorin::ProgramEnd(0);
   }
   // After the checks, which change nothing; before the first change.
   quorin::TakeRunLock("MOSSGARD");
-  quorin::PruneJournal journal{quorin::JournalName("MOSSGARD"), jobs.size(), {}};
   quorin::ResumeInterruptedPrune(jobs, journal);
   for (quorin::PruneJob& job : jobs) quorin::PruneLog(job, journal);
   quorin::ProgramEnd(0);

@@ -39,7 +39,11 @@ void ForetellLog(PruneJob& job) {
     }
   });
   CloseTextReader(log);
-  DryRunLine("would back up " + job.log + " to " + job.backup);
+  if (job.keepBackup) {
+    DryRunLine("would keep " + job.backup + ", the backup of an interrupted run");
+  } else {
+    DryRunLine("would back up " + job.log + " to " + job.backup);
+  }
   DryRunLine("would keep " + std::to_string(kept) + " lines of " + job.log + " and remove " +
              std::to_string(removed.size()));
   for (const std::string& line : removed) DryRunRemoved(line);

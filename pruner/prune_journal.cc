@@ -35,11 +35,12 @@ void Record(PruneJournal& journal, size_t index, const PruneJob& job, std::strin
 
 }  // namespace
 
-void ResumeInterruptedPrune(std::vector<PruneJob>& jobs, PruneJournal& journal) {
-  Journal last;
+void ReadPruneJournal(std::vector<PruneJob>& jobs, PruneJournal& journal) {
+  Journal& last = journal.interrupted;
+  last = Journal();
   const JournalRead read = ReadJournal(journal.path, last);
-  journal.journal = Journal();
-  if (read == JournalRead::None) return;
+  journal.found = read != JournalRead::None;
+  if (!journal.found) return;
   if (read == JournalRead::Unreadable || last.step != kStep) UnreadableJournalStop(journal.path);
   // Every record whole before anything is decided.
   uint64_t records = 0;
@@ -56,8 +57,6 @@ void ResumeInterruptedPrune(std::vector<PruneJob>& jobs, PruneJournal& journal) 
     }
   }
 
-  BeginJournal(journal.path);
-  std::string kept;  // the last log whose backup is kept
   for (size_t index = 0; index < records && index < jobs.size(); ++index) {
     PruneJob& job = jobs[index];
     if (!job.present || JournalValue(last, Key("log", index)) != job.log) continue;
@@ -68,14 +67,27 @@ void ResumeInterruptedPrune(std::vector<PruneJob>& jobs, PruneJournal& journal) 
     // changed since is no longer the run's: the log is backed up anew.
     const bool replaced = JournalValue(last, Key("state", index)) == kPruned ||
                           !SameFileStamp(copied, StampOf(job.log));
-    if (!replaced || !UnchangedStamp(backup, StampOf(job.backup))) continue;
-    job.keepBackup = true;
+    job.keepBackup = replaced && UnchangedStamp(backup, StampOf(job.backup));
+  }
+}
+
+void ResumeInterruptedPrune(std::vector<PruneJob>& jobs, PruneJournal& journal) {
+  ReadPruneJournal(jobs, journal);
+  journal.journal = Journal();
+  if (!journal.found) return;
+  BeginJournal(journal.path);
+  bool kept = false;
+  for (size_t index = 0; index < jobs.size(); ++index) {
+    const PruneJob& job = jobs[index];
+    if (!job.keepBackup) continue;
     // Carried on, so that this run, interrupted in turn, keeps it too.
-    Record(journal, index, job, kPruned, copied, backup);
-    kept = job.log;
+    const Journal& last = journal.interrupted;
+    Record(journal, index, job, kPruned, ParseStamp(JournalValue(last, Key("copied", index))),
+           ParseStamp(JournalValue(last, Key("backup", index))));
+    kept = true;
     TellOfInterruptedRun("MOSSGARD's last run was interrupted: " + job.log + " keeps its backup.");
   }
-  if (kept.empty()) TellOfInterruptedRun("MOSSGARD's last run was interrupted: it is run again.");
+  if (!kept) TellOfInterruptedRun("MOSSGARD's last run was interrupted: it is run again.");
 }
 
 void RecordBackedUp(PruneJournal& journal, const PruneJob& job, int logFd) {

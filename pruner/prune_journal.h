@@ -15,15 +15,21 @@
 namespace quorin {
 
 struct PruneJournal {
-  std::string path;  // as the host writes it
-  size_t logs = 0;   // the run's logs, present or not
-  Journal journal;   // what is on the disk, or will be at the next record
+  std::string path;     // as the host writes it
+  size_t logs = 0;      // the run's logs, present or not
+  Journal journal;      // what is on the disk, or will be at the next record
+  Journal interrupted;  // what an interrupted run left
+  bool found = false;   // whether it left a journal
 };
 
-// Reads the journal an interrupted run left, marks the jobs whose backup is
-// kept (job.keepBackup) and says so on the console and standard error. A
-// journal that cannot be read is the stop before anything changes. The
-// journal is removed at the program's end (ProgramEnd).
+// Reads the journal an interrupted run left and marks the jobs whose backup
+// is kept (job.keepBackup); changes nothing, so a dry run foretells with it.
+// A journal that cannot be read is the stop before anything changes.
+void ReadPruneJournal(std::vector<PruneJob>& jobs, PruneJournal& journal);
+
+// ReadPruneJournal, then the kept backups carried into this run's journal
+// and said on the console and standard error. The journal is removed at the
+// program's end (ProgramEnd).
 void ResumeInterruptedPrune(std::vector<PruneJob>& jobs, PruneJournal& journal);
 
 // Records, written and synced, that the job's backup is complete: the log
