@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -25,13 +26,19 @@ namespace {
 const std::string kSource = QUORIN_SOURCE_DIR;
 const std::string kStage = QUORIN_STAGE;
 
+// README's examples, then those of every manual page in man/, by name.
 std::vector<DocExample> AllExamples() {
   std::vector<DocExample> all = MarkdownExamples("README.md", ReadFile(kSource + "/README.md"));
-  for (const char* page : {"keldrova.1", "mossgard.1", "pirkeld.1", "tolvena.1", "solbrane.1",
-                           "quorin-check.1", "quorin-nightly.8"}) {
-    auto examples = ManPageExamples(std::string("man/") + page, ReadFile(kSource + "/man/" + page));
+  std::set<std::string> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource + "/man")) {
+    std::string name = entry.path().filename();
+    if (std::regex_match(name, std::regex(".+\\.[1-8]"))) pages.insert(name);
+  }
+  for (const auto& page : pages) {
+    auto examples = ManPageExamples("man/" + page, ReadFile(kSource + "/man/" + page));
     all.insert(all.end(), examples.begin(), examples.end());
   }
+  EXPECT_TRUE(pages.count("keldrova.1") && pages.count("quorin-nightly.8"));
   return all;
 }
 
@@ -702,7 +709,7 @@ const std::vector<Skipped>& SkippedExamples() {
        "installs packages and makes a Release build of its own; its five runs on the sample host "
        "are "
        "the package test's",
-       "package/package_test.sh", "as the demo runs them"},
+       "package/package_test.sh", "run \"\" mossgard 14"},
       {"scripts/test     # run the tests", "runs every test, this one among them", "", ""},
       {"sudo adduser --system --group --home /srv/quorin --no-create-home quorin",
        "makes a system user on the machine", "", ""},
