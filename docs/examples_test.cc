@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 
 #include "cp437.h"
 #include "doc_examples.h"
@@ -32,7 +32,10 @@ std::vector<DocExample> AllExamples() {
   std::set<std::string> pages;
   for (const auto& entry : std::filesystem::directory_iterator(kSource + "/man")) {
     std::string name = entry.path().filename();
-    if (std::regex_match(name, std::regex(".+\\.[1-8]"))) pages.insert(name);
+    if (name.size() > 2 && name[name.size() - 2] == '.' && name.back() >= '1' &&
+        name.back() <= '8') {
+      pages.insert(name);
+    }
   }
   for (const auto& page : pages) {
     auto examples = ManPageExamples("man/" + page, ReadFile(kSource + "/man/" + page));
@@ -181,11 +184,43 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether text has the shape: '9' stands for a digit, 'x' for a lower-case
+// hexadecimal digit, '*' for one or more digits; every other character for
+// itself.
+bool Shaped(const std::string& text, const std::string& shape) {
+  size_t t = 0;
+  for (char c : shape) {
+    if (c == '*') {
+      if (t == text.size() || !Digit(text[t])) return false;
+      while (t < text.size() && Digit(text[t])) ++t;
+      continue;
+    }
+    if (t == text.size()) return false;
+    char have = text[t++];
+    bool fits = c == '9'   ? Digit(have)
+                : c == 'x' ? Digit(have) || (have >= 'a' && have <= 'f')
+                           : have == c;
+    if (!fits) return false;
+  }
+  return t == text.size();
+}
+
+// The long options a text names: "--" and the letters, digits and dashes
+// after it.
 std::set<std::string> Options(const std::string& text) {
   std::set<std::string> options;
-  std::regex option("--[a-z0-9-]+");
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
-    options.insert(it->str());
+  for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+    size_t end = at + 2;
+    while (end < text.size() &&
+           (Digit(text[end]) || text[end] == '-' || (text[end] >= 'a' && text[end] <= 'z'))) {
+      ++end;
+    }
+    if (end > at + 2) options.insert(text.substr(at, end - at));
+    at = end - 2;
   }
   return options;
 }
@@ -207,23 +242,29 @@ std::string UsageLines(const std::string& help) {
 }
 
 // The date of each entry line of a listing (a line that begins with a file
-// name), by its name and extension, the first 12 columns.
+// name), by its name and extension, the first 12 columns: the first date
+// after them.
 std::map<std::string, std::string> EntryDates(const std::string& listing) {
   std::map<std::string, std::string> dates;
-  std::regex entry("([A-Z0-9_$!-][^ ]* *[^ ]*) +[0-9]+ ([0-9]{2}-[0-9]{2}-[0-9]{2}) .*");
   for (const auto& line : Lines(listing)) {
-    std::smatch match;
-    if (line.size() > 12 && std::regex_match(line, match, entry))
-      dates[line.substr(0, 12)] = match[2];
+    if (line.size() < 21 || line[0] == ' ' || line[0] == '-') continue;
+    for (size_t at = 13; at + 9 <= line.size(); ++at) {
+      if (Shaped(line.substr(at - 1, 10), " 99-99-99 ")) {
+        dates[line.substr(0, 12)] = line.substr(at, 8);
+        break;
+      }
+    }
   }
   return dates;
 }
 
 // The calls of a caller log: its logon lines, each with its date stamp.
 int Logons(const std::string& callers) {
-  std::regex stamp("[0-9]{2}-[0-9]{2}-[0-9]{2} @ ");
-  return static_cast<int>(std::distance(std::sregex_iterator(callers.begin(), callers.end(), stamp),
-                                        std::sregex_iterator()));
+  int n = 0;
+  for (size_t at = callers.find(" @ "); at != std::string::npos; at = callers.find(" @ ", at + 1)) {
+    n += at >= 8 && Shaped(callers.substr(at - 8, 11), "99-99-99 @ ");
+  }
+  return n;
 }
 
 // A log pruned by a real run: the backup is the old log, the remarks are
@@ -342,9 +383,9 @@ std::vector<Case> MakeCases() {
          auto before = scene.Snapshot();
          auto version = scene.Shell(o[0]->text);
          EXPECT_EQ(version.exitCode, 0);
-         EXPECT_TRUE(std::regex_match(
-             version.out, std::regex("mossgard \\(Quorin host tools\\) [0-9]+\\.[0-9]+\\.[0-9]+"
-                                     "( \\(commit [0-9a-f]{12}\\))?\n")))
+         EXPECT_TRUE(
+             Shaped(version.out, "mossgard (Quorin host tools) *.*.*\n") ||
+             Shaped(version.out, "mossgard (Quorin host tools) *.*.* (commit xxxxxxxxxxxx)\n"))
              << version.out;
          EXPECT_EQ(scene.Shell("mossgard -V").out, version.out);
          EXPECT_TRUE(SameHost(scene.Snapshot(), before));
@@ -450,15 +491,11 @@ std::vector<Case> MakeCases() {
          auto john = scene.Shell(o[1]->text);
          EXPECT_EQ(john.exitCode, 0) << john.err;
          auto rows = Lines(john.out);
-         std::regex logonOfJohn("\nJOHN [^\r]*[0-9] @ ");
-         EXPECT_EQ(static_cast<int>(rows.size()),
-                   static_cast<int>(std::distance(
-                       std::sregex_iterator(callers.begin(), callers.end(), logonOfJohn),
-                       std::sregex_iterator())));
-         for (const auto& row : rows) {
-           EXPECT_TRUE(std::regex_match(row, std::regex("1993-11-[0-9]{2}\\|[0-9:]{8}\\|[0-9]+")))
-               << row;
-         }
+         int johns = 0;
+         for (const auto& line : Lines(callers))
+           johns += line.rfind("JOHN ", 0) == 0 && Logons(line);
+         EXPECT_EQ(static_cast<int>(rows.size()), johns);
+         for (const auto& row : rows) EXPECT_TRUE(Shaped(row, "1993-11-99|99:99:99|*")) << row;
        }});
   cases.push_back({"dry_run_account",
                    {"would back up CALLERS to BACKUP\\CALLERS.BAK"},
@@ -583,15 +620,16 @@ std::vector<Case> MakeCases() {
       {"cron_line", NightlyFileLines("quorin-nightly.cron", "PATH="), false,
        [](Scene& scene, const Occurrence& o) {
          std::string callers = scene.File("CALLERS");
-         std::smatch entry;
-         const std::string& line = o.back()->text;
-         ASSERT_TRUE(
-             std::regex_match(line, entry, std::regex("30 +3 +\\* +\\* +\\* +quorin +(.*)")))
-             << line;
+         // m h dom mon dow user command: at 03:30 every day, as the host's owner.
+         std::istringstream entry(o.back()->text);
+         std::string field, when, command;
+         for (int i = 0; i < 6 && entry >> field; ++i) when += field + " ";
+         EXPECT_EQ(when, "30 3 * * * quorin ");
+         std::getline(entry >> std::ws, command);
          RunOptions options;
          options.directory = scene.scratch.path;
          options.env["PATH"] = scene.Localise(Setting(o, "PATH="));
-         auto run = Run("/bin/sh", {"-c", scene.Localise(entry[1].str()) + " </dev/null"}, options);
+         auto run = Run("/bin/sh", {"-c", scene.Localise(command) + " </dev/null"}, options);
          EXPECT_EQ(run.exitCode, 0) << run.err;
          EXPECT_EQ(run.out + run.err, "");
          ExpectNightlyDone(scene, callers);
@@ -619,14 +657,14 @@ std::vector<Case> MakeCases() {
        }});
   cases.push_back({"prune_remarks", {"mossgard"}, false, [](Scene& scene, const Occurrence& o) {
                      auto dry = scene.Shell("mossgard --dry-run");
-                     std::smatch kept;
-                     ASSERT_TRUE(std::regex_search(
-                         dry.out, kept, std::regex("would keep ([0-9]+) lines of CALLERS ")));
+                     size_t kept = dry.out.find("would keep ");
+                     ASSERT_NE(kept, std::string::npos) << dry.out;
                      std::string callers = scene.File("CALLERS");
                      auto run = scene.Shell(o[0]->text);
                      EXPECT_EQ(run.exitCode, 0) << run.err;
                      ExpectPruned(scene, callers);
-                     EXPECT_EQ(Count(scene.File("CALLERS"), "\r\n"), std::stoi(kept[1].str()));
+                     EXPECT_EQ(Count(scene.File("CALLERS"), "\r\n"),
+                               std::stoi(dry.out.substr(kept + 11)));
                    }});
   cases.push_back({"prune_window", {"mossgard 30"}, false, [](Scene& scene, const Occurrence& o) {
                      // What the window must leave: the log pruned of its remarks alone.
