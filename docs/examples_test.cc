@@ -315,7 +315,8 @@ struct Case {
 const char* kNightly = "/usr/share/quorin-host-tools/nightly/quorin-nightly";
 const char* kParameter = "'1/LOGS\\TRANSFER.LOG/TEXT\\/Quorin█Demo█BBS/11/1/2'";
 
-// Runs the line of a unit or cron file that starts with key: its value.
+// The value of the example line that starts with key: a setting of a unit or
+// of the cron file.
 std::string Setting(const Occurrence& examples, const std::string& key) {
   for (const auto* example : examples) {
     if (example->text.rfind(key, 0) == 0) return example->text.substr(key.size());
