@@ -80,19 +80,10 @@ Text SolbraneLabel(const SolbraneParameter& parameter) {
 
 namespace {
 
-size_t IndexHome(const PackedName& name) {
-  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<size_t>(mixed >> 40) & (kNameIndexSize - 1);
-}
-
 static_assert(kMaxDownloadNames < UINT16_MAX);
 
-// The index entry of the name, or the free entry where it would go.
 size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
-  size_t at = IndexHome(name);
-  while (table.index[at] != 0 && !(table.packed[table.index[at] - 1] == name))
-    at = (at + 1) & (kNameIndexSize - 1);
-  return at;
+  return NameIndexEntry(table.index, table.packed, name);
 }
 
 size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
@@ -124,6 +115,22 @@ PackedName PackName(std::string_view name) {
   return packed;
 }
 
+Text UnpackName(const PackedName& packed) {
+  Text name(static_cast<size_t>(packed.high >> 56), '\0');
+  for (size_t i = 0; i < name.size(); ++i)
+    name[i] = static_cast<char>(i < 8 ? packed.low >> (8 * i) : packed.high >> (8 * (i - 8)));
+  return name;
+}
+
+size_t NameIndexEntry(const std::vector<uint16_t>& index, const std::vector<PackedName>& packed,
+                      const PackedName& name) {
+  const size_t mask = index.size() - 1;
+  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
+  size_t at = static_cast<size_t>(mixed >> 40) & mask;
+  while (index[at] != 0 && !(packed[index[at] - 1] == name)) at = (at + 1) & mask;
+  return at;
+}
+
 void ReserveDownloadTable(DownloadTable& table) {
   table.names.clear();
   table.counts.clear();
@@ -134,16 +141,23 @@ void ReserveDownloadTable(DownloadTable& table) {
   table.index.assign(kNameIndexSize, 0);
 }
 
-size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+size_t FindPackedName(const DownloadTable& table, const PackedName& name) {
   if (table.index.empty()) return kNoDownloadSlot;
-  uint16_t slotPlusOne = table.index[IndexEntryOf(table, PackName(name))];
+  uint16_t slotPlusOne = table.index[IndexEntryOf(table, name)];
   return slotPlusOne == 0 ? kNoDownloadSlot : slotPlusOne - 1u;
 }
 
-size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+  return FindPackedName(table, PackName(name));
+}
+
+size_t AddPackedName(DownloadTable& table, const PackedName& name, int32_t count) {
   if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
-  PackedName packed = PackName(name);
-  return AddAt(table, IndexEntryOf(table, packed), packed, name, count);
+  return AddAt(table, IndexEntryOf(table, name), name, UnpackName(name), count);
+}
+
+size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+  return AddPackedName(table, PackName(name), count);
 }
 
 size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
@@ -163,6 +177,32 @@ bool CountDownload(DownloadTable& table, std::string_view name) {
   return CountDownloadAt(table, name) != kNoDownloadSlot;
 }
 
+namespace {
+
+constexpr size_t kRecountBufferBytes = 256u << 10;
+
+// The chunk a merge could not add, counted again from the log: the lines
+// before it skipped, its own through RecountTransferLine. True when the
+// scan goes on after it.
+bool RecountFromLog(const TextReader& log, TransferScanState& state, DownloadTable& table) {
+  TextReader reader;
+  OpenSharedTextReader(reader, log.fd, log.path, 0, UINT64_MAX, kRecountBufferBytes);
+  uint64_t skip = state.result.lines;
+  ForEachTextLineViewUntil(
+      reader, UINT64_MAX, [&] { return !state.recount; },
+      [&](std::string_view line) {
+        if (skip > 0) {
+          --skip;
+        } else {
+          RecountTransferLine(state, table, line);
+        }
+      });
+  if (reader.readError != 0) IoErrorStop("reading", log.path, reader.readError);
+  return FinishTransferRecount(state);
+}
+
+}  // namespace
+
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
                            ProgressBar* bar, const ScanPlan& plan) {
   ReserveDownloadTable(table);
@@ -172,7 +212,10 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
   // scan ends right after that line, as a pass from the top does.
   ScanTextLines<TransferChunk>(
       log, plan, kScanBarLines, ScanTransferChunkLine,
-      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
+      [&](const TransferChunk& chunk) {
+        if (MergeTransferChunk(state, table, chunk)) return true;
+        return state.recount && RecountFromLog(log, state, table);
+      },
       [&](uint64_t done) {
         if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
       },

@@ -50,6 +50,14 @@ struct PackedName {
   bool operator==(const PackedName&) const = default;
 };
 PackedName PackName(std::string_view name);
+// The name a packed name holds.
+Text UnpackName(const PackedName& packed);
+
+// An index of packed names: open addressing over a power-of-two number of
+// entries, each a slot plus 1 (0: free). The entry of the name, or the free
+// entry where it would go.
+size_t NameIndexEntry(const std::vector<uint16_t>& index, const std::vector<PackedName>& packed,
+                      const PackedName& name);
 
 // Names in order of first appearance with their counts, as two arrays
 // reserved once; the index only finds a name's slot faster than a search
@@ -69,6 +77,7 @@ constexpr size_t kNoDownloadSlot = static_cast<size_t>(-1);
 void ReserveDownloadTable(DownloadTable& table);
 // The slot of a name (compared exactly, case included), or kNoDownloadSlot.
 size_t FindDownloadName(const DownloadTable& table, std::string_view name);
+size_t FindPackedName(const DownloadTable& table, const PackedName& name);
 // Counts one download of the name (at most 12 characters) and gives its
 // slot; kNoDownloadSlot, with nothing counted, when the name is new and the
 // table is full.
@@ -76,6 +85,7 @@ size_t CountDownloadAt(DownloadTable& table, std::string_view name);
 bool CountDownload(DownloadTable& table, std::string_view name);
 // Adds a name the table does not hold, with its count, at the end.
 size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count);
+size_t AddPackedName(DownloadTable& table, const PackedName& name, int32_t count);
 
 struct ScanResult {
   Text sinceDate;          // date of the first counted download
