@@ -134,6 +134,7 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   index.fd = input.fd;
   index.records = input.size / kDirIndexRecordSize;
   index.reads = 0;
+  index.whole.clear();
   index.upper.clear();
 }
 
@@ -156,15 +157,31 @@ void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
   index.found = DecodeDirIndexRecord(bytes);
 }
 
+// The records of a small index, read in one go; false for a larger one.
+bool ReadWholeDirIndex(DirIndex& index) {
+  const uint64_t size = index.records * kDirIndexRecordSize;
+  if (size > kWholeDirIndexBytes) return false;
+  if (index.whole.size() == size) return true;
+  index.whole.resize(size);
+  ssize_t got = ReadFullyAt(index.fd, reinterpret_cast<char*>(index.whole.data()), size, 0);
+  if (got < 0) IoErrorStop("reading", index.path, errno);
+  if (static_cast<uint64_t>(got) < size) IoErrorStop("reading", index.path, EIO);
+  ++index.reads;
+  return true;
+}
+
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
   constexpr int kKeptLevels = 16;  // at most 65,535 records kept
   uint64_t low = 0;
   uint64_t high = index.records + 1;
+  const bool whole = index.records > 0 && ReadWholeDirIndex(index);
   for (int level = 0; high - low > 1; ++level) {
     uint64_t middle = low + (high - low) / 2;
-    if (level < kKeptLevels) {
+    if (whole) {
+      index.found = DecodeDirIndexRecord(&index.whole[(middle - 1) * kDirIndexRecordSize]);
+    } else if (level < kKeptLevels) {
       auto kept = index.upper.find(middle);
       if (kept != index.upper.end()) {
         index.found = kept->second;

@@ -212,6 +212,44 @@ TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
   EXPECT_LE(index.upper.size(), 65535u);  // the first 16 halving steps
 }
 
+// A small index is read once, whole; a larger one a record at a time, about
+// log2 of its records per lookup: both find the same records.
+TEST(FindInIndex, WholeOrByRecordsFindTheSame) {
+  ScratchDir dir;
+  const uint64_t large = kWholeDirIndexBytes / kDirIndexRecordSize + 1;
+  for (uint64_t count : {uint64_t{3000}, large}) {
+    SCOPED_TRACE(count);
+    std::vector<DirIndexRecord> records;
+    std::vector<std::string> keys;
+    for (uint64_t i = 0; i < count; ++i) {
+      std::string key = std::to_string(1000000 + i);
+      key.resize(kEntryKeyLength, ' ');
+      keys.push_back(key);
+      records.push_back(
+          Entry(key.c_str(), static_cast<uint16_t>(i), static_cast<uint16_t>(i >> 16)));
+    }
+    WriteFile(dir / "DIR.IND", IndexBytes(records));
+    DirIndex index;
+    OpenDirIndex(index, dir / "DIR.IND");
+    for (uint64_t i = 0; i < count; i += count / 500) {
+      uint64_t before = index.reads;
+      ASSERT_EQ(FindInIndex(index, keys[i]), i + 1);
+      EXPECT_EQ(index.found.hostFirst, static_cast<uint16_t>(i));
+      EXPECT_EQ(index.found.hostSecond, static_cast<uint16_t>(i >> 16));
+      std::string absent = keys[i];
+      absent[11] = '!';  // between this key and the next
+      EXPECT_EQ(FindInIndex(index, absent), 0u);
+      EXPECT_LE(index.reads - before, 2u * 17u);  // log2 of the records, twice
+    }
+    if (count == large) {
+      EXPECT_TRUE(index.whole.empty());
+      EXPECT_GT(index.reads, 500u);
+    } else {
+      EXPECT_EQ(index.reads, 1u);
+    }
+  }
+}
+
 TEST(TopTenRecord, BytesLittleEndian) {
   DirIndexRecord entry = Entry("FILE     ZIP", 0x1234, 0xABCD);
   struct Row {
