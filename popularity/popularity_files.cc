@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -30,11 +31,29 @@ void WriteLe16(uint16_t value, uint8_t* bytes) {
 
 TransferFields TransferFieldsOf(std::string_view line) {
   // As ExtractField with ",", in one pass: the starts of fields 1 to 6,
-  // after each of the first five commas.
+  // after each of the first five commas; eight bytes at a time, each
+  // word's commas found at once, and the bytes after the last whole word
+  // one by one.
   size_t starts[6] = {0, 0, 0, 0, 0, 0};
   int found = 1;
-  for (size_t i = 0; i < line.size() && found < 6; ++i) {
-    if (line[i] == ',') starts[found++] = i + 1;
+  const char* data = line.data();
+  const size_t size = line.size();
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; found < 6 && size - i >= 8; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      uint64_t x = word ^ (kOnes * ',');
+      // The high bit of each byte that is zero in x, that is a comma.
+      uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
+      for (; commas != 0 && found < 6; commas &= commas - 1)
+        starts[found++] = i + static_cast<size_t>(std::countr_zero(commas) >> 3) + 1;
+    }
+  }
+  for (; i < size && found < 6; ++i) {
+    if (data[i] == ',') starts[found++] = i + 1;
   }
   auto field = [&](int n, size_t width) -> std::string_view {
     if (n > found) return {};

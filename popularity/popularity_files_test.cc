@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,23 @@ TEST(TransferLine, FieldsAndDownloads) {
     EXPECT_EQ(record.date, row.date);
     EXPECT_EQ(record.name, row.file);
     EXPECT_EQ(IsCountedDownload(record), row.counted);
+  }
+}
+
+// The fields found a word at a time against ExtractField, with commas at
+// every place of a word, runs of them, bytes with the high bit set (which
+// a word-wide compare could take for a comma) and lengths around a word's.
+TEST(TransferLine, FieldsAsExtractFieldGivesThem) {
+  std::mt19937 random(3);
+  const char alphabet[] = {',', ',', 'a', '\xAC', '\x2D', '\x00', '\xFF', '1'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = alphabet[random() % sizeof alphabet];
+    SCOPED_TRACE(testing::PrintToString(line));
+    TransferFields fields = TransferFieldsOf(line);
+    ASSERT_EQ(fields.type, Cut(ExtractField(line, ",", 1), kTransferTypeWidth));
+    ASSERT_EQ(fields.date, Cut(ExtractField(line, ",", 3), kTransferDateWidth));
+    ASSERT_EQ(fields.name, Cut(ExtractField(line, ",", 5), kTransferNameWidth));
   }
 }
 
