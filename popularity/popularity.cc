@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -98,17 +99,41 @@ size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::
 
 }  // namespace
 
+namespace {
+
+// Up to eight bytes from at, the first in the lowest byte, read without
+// going beyond at + length.
+uint64_t LoadLow(const char* at, size_t length) {
+  uint64_t word = 0;
+  if (length >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + length - 4, 4);
+    if (length == 8) return first | static_cast<uint64_t>(last) << 32;
+    // The two reads overlap with the same bytes in the same places.
+    return first | static_cast<uint64_t>(last) << (8 * (length - 4));
+  }
+  for (size_t i = 0; i < length; ++i)
+    word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
+  return word;
+}
+
+}  // namespace
+
 PackedName PackName(std::string_view name) {
-  // Byte by byte: a short loop the compiler unrolls, cheaper per line than
-  // a call to copy a few bytes.
   PackedName packed;
   size_t length = std::min(name.size(), kDownloadNameWidth);
-  for (size_t i = 0; i < length; ++i) {
-    uint64_t byte = static_cast<uint8_t>(name[i]);
-    if (i < 8) {
-      packed.low |= byte << (8 * i);
-    } else {
-      packed.high |= byte << (8 * (i - 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    packed.low = LoadLow(name.data(), std::min<size_t>(length, 8));
+    if (length > 8) packed.high = LoadLow(name.data() + 8, length - 8);
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      uint64_t byte = static_cast<uint8_t>(name[i]);
+      if (i < 8) {
+        packed.low |= byte << (8 * i);
+      } else {
+        packed.high |= byte << (8 * (i - 8));
+      }
     }
   }
   packed.high |= static_cast<uint64_t>(length) << 56;
@@ -120,15 +145,6 @@ Text UnpackName(const PackedName& packed) {
   for (size_t i = 0; i < name.size(); ++i)
     name[i] = static_cast<char>(i < 8 ? packed.low >> (8 * i) : packed.high >> (8 * (i - 8)));
   return name;
-}
-
-size_t NameIndexEntry(const std::vector<uint16_t>& index, const std::vector<PackedName>& packed,
-                      const PackedName& name) {
-  const size_t mask = index.size() - 1;
-  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
-  size_t at = static_cast<size_t>(mixed >> 40) & mask;
-  while (index[at] != 0 && !(packed[index[at] - 1] == name)) at = (at + 1) & mask;
-  return at;
 }
 
 void ReserveDownloadTable(DownloadTable& table) {

@@ -55,9 +55,15 @@ Text UnpackName(const PackedName& packed);
 
 // An index of packed names: open addressing over a power-of-two number of
 // entries, each a slot plus 1 (0: free). The entry of the name, or the free
-// entry where it would go.
-size_t NameIndexEntry(const std::vector<uint16_t>& index, const std::vector<PackedName>& packed,
-                      const PackedName& name);
+// entry where it would go. Inline: every counted download looks its name up.
+inline size_t NameIndexEntry(const std::vector<uint16_t>& index,
+                             const std::vector<PackedName>& packed, const PackedName& name) {
+  const size_t mask = index.size() - 1;
+  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
+  size_t at = static_cast<size_t>(mixed >> 40) & mask;
+  while (index[at] != 0 && !(packed[index[at] - 1] == name)) at = (at + 1) & mask;
+  return at;
+}
 
 // Names in order of first appearance with their counts, as two arrays
 // reserved once; the index only finds a name's slot faster than a search

@@ -66,6 +66,30 @@ TEST(SolbraneParameter, MissingAndMalformedFields) {
   EXPECT_EQ(SplitParameter(std::string("1/").append(70, 'L')).logPath, std::string(64, 'L'));
 }
 
+// A packed name holds the name's first 12 bytes and its length: names of
+// every length, any bytes, come back as they went in, and two names pack
+// alike only when those bytes are alike.
+TEST(PackedNames, HoldTheNameExactly) {
+  std::mt19937 random(9);
+  for (size_t length = 0; length <= 14; ++length) {
+    SCOPED_TRACE(length);
+    for (int round = 0; round < 200; ++round) {
+      std::string name(length, ' ');
+      for (char& c : name) c = static_cast<char>(random() % 4 == 0 ? 0 : random());
+      const std::string kept = name.substr(0, kDownloadNameWidth);
+      ASSERT_EQ(UnpackName(PackName(name)), kept);
+      std::string other = kept;
+      if (!other.empty()) {
+        other[random() % other.size()] ^= static_cast<char>(1 + random() % 255);
+        EXPECT_FALSE(PackName(other) == PackName(name));
+      }
+      if (kept.size() < kDownloadNameWidth) {
+        EXPECT_FALSE(PackName(kept + "X") == PackName(kept)) << "a longer name";
+      }
+    }
+  }
+}
+
 TEST(DownloadTable, FirstAppearanceAndLimit) {
   DownloadTable table;
   ReserveDownloadTable(table);
