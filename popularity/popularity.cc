@@ -193,6 +193,16 @@ bool CountDownload(DownloadTable& table, std::string_view name) {
   return CountDownloadAt(table, name) != kNoDownloadSlot;
 }
 
+ScanPlan PlanTransferScan(const ScanSettings& settings, uint64_t size, unsigned cores) {
+  ScanPlan plan = PlanScan(settings, size, cores);
+  if (settings.threads > 0 || settings.chunkBytes > 0 || plan.chunkBytes >= kMinTransferChunkBytes)
+    return plan;
+  plan.chunkBytes = kMinTransferChunkBytes;
+  plan.chunks = size == 0 ? 1 : (size - 1) / plan.chunkBytes + 1;
+  plan.threads = static_cast<unsigned>(std::min<uint64_t>(plan.threads, plan.chunks));
+  return plan;
+}
+
 namespace {
 
 constexpr size_t kRecountBufferBytes = 256u << 10;

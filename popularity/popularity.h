@@ -99,6 +99,13 @@ struct ScanResult {
   bool tableFull = false;  // the scan ended at a name the table had no room for
 };
 
+// The scan's plan: PlanScan's, with chunks of at least
+// kMinTransferChunkBytes unless a knob is set. A chunk costs a table of its names and a merge of
+// them on the calling thread, up to 4,600 each, whatever its lines: chunks
+// of at least some 70,000 lines keep that a small part.
+constexpr uint64_t kMinTransferChunkBytes = 4u << 20;
+ScanPlan PlanTransferScan(const ScanSettings& settings, uint64_t size, unsigned cores);
+
 // Reads the transfer log (freshly opened) to its end, or to the first
 // download of a name beyond the table's limit, into the table (emptied
 // first), on the threads the plan gives. The bar (when given) grows by the

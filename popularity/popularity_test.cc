@@ -90,6 +90,36 @@ TEST(PackedNames, HoldTheNameExactly) {
   }
 }
 
+// Default chunks of at least 4 MiB, fewer threads when fewer chunks; with a
+// knob set the plan is PlanScan's.
+TEST(TransferScanPlan, ChunksOfAtLeastTheFloor) {
+  struct Row {
+    ScanSettings settings;
+    uint64_t size;
+    unsigned cores;
+    uint64_t chunkBytes;
+    uint64_t chunks;
+    unsigned threads;
+  } rows[] = {
+      {{}, 60u << 20, 15, kMinTransferChunkBytes, 15, 15},
+      {{}, (9u << 20) + 1, 15, kMinTransferChunkBytes, 3, 3},
+      {{}, 400u << 20, 15, ((400u << 20) + 59) / 60, 60, 15},
+      {{}, 1u << 30, 2, 16u << 20, 64, 2},
+      {{}, 5u << 20, 15, kMinTransferChunkBytes, 2, 1},
+      {{4, 0}, 60u << 20, 1, (60u << 20) / 16, 16, 4},
+      {{4, 1000}, 60u << 20, 15, 1000, (60u << 20) / 1000 + 1, 4},
+      {{0, 1u << 20}, 60u << 20, 15, 1u << 20, 60, 15},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.size) + " bytes, " + std::to_string(row.cores) + " cores");
+    ScanPlan plan = PlanTransferScan(row.settings, row.size, row.cores);
+    EXPECT_EQ(plan.chunkBytes, row.chunkBytes);
+    EXPECT_EQ(plan.chunks, row.chunks);
+    EXPECT_EQ(plan.threads, row.threads);
+    EXPECT_EQ(plan.size, row.size);
+  }
+}
+
 TEST(DownloadTable, FirstAppearanceAndLimit) {
   DownloadTable table;
   ReserveDownloadTable(table);
