@@ -97,10 +97,6 @@ size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::
   return slot;
 }
 
-}  // namespace
-
-namespace {
-
 // Up to eight bytes from at, the first in the lowest byte, read without
 // going beyond at + length.
 uint64_t LoadLow(const char* at, size_t length) {
@@ -109,7 +105,6 @@ uint64_t LoadLow(const char* at, size_t length) {
     uint32_t first, last;
     std::memcpy(&first, at, 4);
     std::memcpy(&last, at + length - 4, 4);
-    if (length == 8) return first | static_cast<uint64_t>(last) << 32;
     // The two reads overlap with the same bytes in the same places.
     return first | static_cast<uint64_t>(last) << (8 * (length - 4));
   }
