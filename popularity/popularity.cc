@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -202,22 +203,48 @@ namespace {
 
 constexpr size_t kRecountBufferBytes = 256u << 10;
 
+// The offset just after the CR that ends line number `lines` (from 1) of
+// the log, found a block at a time: every CR ends a line, and the lines
+// before a chunk the scan went past hold no byte 26. False when the log
+// ends before (cut meanwhile); a failed read stops.
+bool OffsetAfterLines(const TextReader& log, uint64_t lines, uint64_t& offset) {
+  std::vector<char> block(kRecountBufferBytes);
+  for (uint64_t at = 0;;) {
+    ssize_t got = ReadFullyAt(log.fd, block.data(), block.size(), static_cast<off_t>(at));
+    if (got < 0) IoErrorStop("reading", log.path, errno);
+    if (got == 0) return false;
+    const char* begin = block.data();
+    const char* end = begin + got;
+    uint64_t crs = static_cast<uint64_t>(std::count(begin, end, '\r'));
+    if (crs < lines) {
+      lines -= crs;
+      at += static_cast<uint64_t>(got);
+      continue;
+    }
+    const char* next = begin;  // after the CR found last
+    for (; lines > 0; --lines)
+      next = static_cast<const char*>(std::memchr(next, '\r', static_cast<size_t>(end - next))) + 1;
+    offset = at + static_cast<uint64_t>(next - begin);
+    return true;
+  }
+}
+
 // The chunk a merge could not add, counted again from the log: the lines
 // before it skipped, its own through RecountTransferLine. True when the
 // scan goes on after it.
 bool RecountFromLog(const TextReader& log, TransferScanState& state, DownloadTable& table) {
+  uint64_t start = 0;
+  if (state.result.lines > 0 && !OffsetAfterLines(log, state.result.lines, start)) {
+    state.recount = false;
+    return false;
+  }
   TextReader reader;
-  OpenSharedTextReader(reader, log.fd, log.path, 0, UINT64_MAX, kRecountBufferBytes);
-  uint64_t skip = state.result.lines;
+  OpenSharedTextReader(reader, log.fd, log.path, start, UINT64_MAX, kRecountBufferBytes);
+  // The LF that may follow the CR before the chunk belongs to that line.
+  reader.skipLf = start > 0;
   ForEachTextLineViewUntil(
       reader, UINT64_MAX, [&] { return !state.recount; },
-      [&](std::string_view line) {
-        if (skip > 0) {
-          --skip;
-        } else {
-          RecountTransferLine(state, table, line);
-        }
-      });
+      [&](std::string_view line) { RecountTransferLine(state, table, line); });
   if (reader.readError != 0) IoErrorStop("reading", log.path, reader.readError);
   return FinishTransferRecount(state);
 }

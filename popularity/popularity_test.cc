@@ -240,6 +240,43 @@ TEST(SolbraneScan, OneThreadInChunksIsAPassFromTheTop) {
   }
 }
 
+// On several threads, the table running full within a later chunk (whose
+// lines are then counted again from the log, those before it passed by
+// their CRs, some lines ended by a CR alone): the pass from the top, lines
+// read included.
+TEST(SolbraneScan, SeveralThreadsGiveThePassFromTheTop) {
+  ScratchDir dir;
+  std::mt19937 random(8);
+  std::vector<std::string> lines = {"UU,1,01-01-1993,x,UP.ZIP"};
+  for (size_t i = 0; i < 9000; ++i) {
+    if (i == 5000) {
+      for (size_t n = 0; n < kMaxDownloadNames; ++n)
+        lines.push_back(Numbered("UD,1,01-09-1993,x,FULL", n));
+    }
+    lines.push_back(Numbered("UD,1,01-04-1993,x,NAME", random() % 300));
+  }
+  std::string log;
+  for (size_t i = 0; i < lines.size(); ++i) log += lines[i] + (i % 3 == 0 ? "\r" : "\r\n");
+  WriteFile(dir / "XFER.LOG", log);
+  const quorin_test_transfer::Pass expected = quorin_test_transfer::OnePass(lines);
+  ASSERT_TRUE(expected.full);
+  for (uint64_t chunkBytes : {4096ull, 100000ull, 300000ull}) {
+    for (unsigned threads : {2u, 5u}) {
+      std::string label = std::to_string(threads) + " threads, chunk " + std::to_string(chunkBytes);
+      DownloadTable table;
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, dir / "XFER.LOG"));
+      ScanResult r = ScanTransferLog(reader, log.size(), table, nullptr,
+                                     PlanScan(ScanSettings{threads, chunkBytes}, log.size(), 8));
+      EXPECT_EQ(table.names, expected.names) << label;
+      EXPECT_EQ(table.counts, expected.counts) << label;
+      EXPECT_EQ(r.sinceDate, expected.since) << label;
+      EXPECT_EQ(r.lines, expected.lines) << label;
+      EXPECT_EQ(r.tableFull, expected.full) << label;
+    }
+  }
+}
+
 // The halving-gap exchange sort the list order is defined by.
 void ReferenceShellSort(std::vector<Text>& names, std::vector<int32_t>& counts) {
   long n = static_cast<long>(names.size());
