@@ -203,6 +203,29 @@ namespace {
 
 constexpr size_t kRecountBufferBytes = 256u << 10;
 
+// The CRs in [at, end), eight bytes at a time: each byte's count of them
+// kept in a word for up to 255 words, then added up.
+uint64_t CountCarriageReturns(const char* at, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  uint64_t total = 0;
+  while (end - at >= 8) {
+    uint64_t sums = 0;
+    for (int i = 0; i < 255 && end - at >= 8; ++i, at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      uint64_t x = word ^ (kOnes * '\r');
+      // 1 in each byte that is zero in x, that is a CR.
+      sums += ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
+    }
+    uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+    total += (pairs * 0x0001000100010001ull) >> 48;
+  }
+  for (; at < end; ++at) total += *at == '\r';
+  return total;
+}
+
 // The offset just after the CR that ends line number `lines` (from 1) of
 // the log, found a block at a time: every CR ends a line, and the lines
 // before a chunk the scan went past hold no byte 26. False when the log
@@ -215,7 +238,7 @@ bool OffsetAfterLines(const TextReader& log, uint64_t lines, uint64_t& offset) {
     if (got == 0) return false;
     const char* begin = block.data();
     const char* end = begin + got;
-    uint64_t crs = static_cast<uint64_t>(std::count(begin, end, '\r'));
+    uint64_t crs = CountCarriageReturns(begin, end);
     if (crs < lines) {
       lines -= crs;
       at += static_cast<uint64_t>(got);
