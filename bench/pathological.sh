@@ -13,6 +13,9 @@
 #                       downloads are (bench/make-transfers)
 #             names     1,000,000 transfers of 4,600 names evenly spread: the
 #                       table exactly full, every chunk holding every name
+#             full      the names log and 200 new names after it: the table
+#                       runs full within the last chunk, whose lines are
+#                       then counted again from the log
 # Each program runs pinned to one core (taskset -c 0), to two (taskset -c
 # 0,1) and on all cores, each time in one hyperfine run with its peer (wc -l
 # of the input; for SOLBRANE cut -d, -f5 | sort | uniq -c | sort -rn), and
@@ -97,11 +100,15 @@ inputs() {
     solbrane)
       local cfg
       cfg=$(settings 117 0 '32=IDX\' 112=FREE.LST 116=1 117=14)
-      for kind in skewed names; do
+      for kind in skewed names full; do
         local names=4000 spread=skewed
-        [ "$kind" = names ] && names=4600 spread=even
+        [ "$kind" != skewed ] && names=4600 spread=even
         "$here/make-transfers" "$work/input" "${SOLBRANE_RECORDS:-1000000}" "$names" "$spread" \
           "$work/index"
+        if [ "$kind" = full ]; then
+          awk 'BEGIN { for (n = 0; n < 200; n++) printf "UD,28800,01-01-1993,00:00,NEW%05d.ZIP,Caller 0,Somewhere\r\n", n }' \
+            >> "$work/input"
+        fi
         make_host "$work/solbrane/$kind" "$cfg" XFER.LOG "$work/input"
         for dir in full tenth; do
           mkdir "$work/solbrane/$kind/$dir/IDX" "$work/solbrane/$kind/$dir/OUT"

@@ -45,10 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sizes.size() > 0 && i >= 4 * sizes.size()) count = lines.size();  // bounded chunk count
     if (i == 0 && (flags & 1)) count += 4500;  // the names put ahead, mostly in one chunk
     ClearTransferChunk(chunk);
-    chunk.keepOrder = i > 0;  // the first chunk merges into the empty table
+    size_t first = next;
     for (size_t end = std::min(lines.size(), next + count); next < end; ++next)
       ScanTransferChunkLine(chunk, lines[next]);
-    if (!MergeTransferChunk(state, table, chunk)) break;
+    if (MergeTransferChunk(state, table, chunk)) continue;
+    if (!state.recount) break;
+    // The table runs full within the chunk: its lines counted again.
+    for (size_t at = first; at < next && RecountTransferLine(state, table, lines[at]); ++at) {
+    }
+    if (!FinishTransferRecount(state)) break;
   }
   Require(table.names == whole.names);
   Require(table.counts == whole.counts);

@@ -1,7 +1,10 @@
 #include "host_names.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "frame.h"
 #include "system.h"
@@ -31,18 +34,48 @@ std::string ResolvedPath(std::string_view path) {
   return error ? full : resolved.string();
 }
 
+// What SameHostFile compares of a name, worked out once: the file it is
+// (when it exists) and its full path with the symlinks resolved.
+struct HostName {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string resolved;
+};
+
+HostName HostNameOf(std::string_view path) {
+  HostName name;
+  struct stat status;
+  const std::string host = platform::HostPath(path);
+  if (stat(platform::HostPath(host).c_str(), &status) == 0) {
+    name.exists = true;
+    name.device = status.st_dev;
+    name.inode = status.st_ino;
+  }
+  name.resolved = ResolvedPath(path);
+  return name;
+}
+
+bool SameHostName(const HostName& a, const HostName& b) {
+  if (a.exists && b.exists && a.device == b.device && a.inode == b.inode) return true;
+  return platform::NamesEqualIgnoringCase(a.resolved, b.resolved);
+}
+
 }  // namespace
 
 bool SameHostFile(std::string_view a, std::string_view b) {
-  if (platform::SameFile(platform::HostPath(a), platform::HostPath(b))) return true;
-  return platform::NamesEqualIgnoringCase(ResolvedPath(a), ResolvedPath(b));
+  return SameHostName(HostNameOf(a), HostNameOf(b));
 }
 
 bool FindNameClash(std::span<const RunFile> files, size_t& first, size_t& second) {
+  // Each name worked out once, not once for every other name.
+  std::vector<HostName> names;
+  names.reserve(files.size());
+  for (const RunFile& file : files) names.push_back(HostNameOf(file.path));
   for (size_t j = 1; j < files.size(); ++j) {
     for (size_t i = 0; i < j; ++i) {
       if (files[i].group == files[j].group) continue;
-      if (SameHostFile(files[i].path, files[j].path)) {
+      if (SameHostName(names[i], names[j])) {
         first = i;
         second = j;
         return true;

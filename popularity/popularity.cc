@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -80,19 +82,10 @@ Text SolbraneLabel(const SolbraneParameter& parameter) {
 
 namespace {
 
-size_t IndexHome(const PackedName& name) {
-  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
-  return static_cast<size_t>(mixed >> 40) & (kNameIndexSize - 1);
-}
-
 static_assert(kMaxDownloadNames < UINT16_MAX);
 
-// The index entry of the name, or the free entry where it would go.
 size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
-  size_t at = IndexHome(name);
-  while (table.index[at] != 0 && !(table.packed[table.index[at] - 1] == name))
-    at = (at + 1) & (kNameIndexSize - 1);
-  return at;
+  return NameIndexEntry(table.index, table.packed, name);
 }
 
 size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
@@ -105,23 +98,49 @@ size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::
   return slot;
 }
 
+// Up to eight bytes from at, the first in the lowest byte, read without
+// going beyond at + length.
+uint64_t LoadLow(const char* at, size_t length) {
+  uint64_t word = 0;
+  if (length >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + length - 4, 4);
+    // The two reads overlap with the same bytes in the same places.
+    return first | static_cast<uint64_t>(last) << (8 * (length - 4));
+  }
+  for (size_t i = 0; i < length; ++i)
+    word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
+  return word;
+}
+
 }  // namespace
 
 PackedName PackName(std::string_view name) {
-  // Byte by byte: a short loop the compiler unrolls, cheaper per line than
-  // a call to copy a few bytes.
   PackedName packed;
   size_t length = std::min(name.size(), kDownloadNameWidth);
-  for (size_t i = 0; i < length; ++i) {
-    uint64_t byte = static_cast<uint8_t>(name[i]);
-    if (i < 8) {
-      packed.low |= byte << (8 * i);
-    } else {
-      packed.high |= byte << (8 * (i - 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    packed.low = LoadLow(name.data(), std::min<size_t>(length, 8));
+    if (length > 8) packed.high = LoadLow(name.data() + 8, length - 8);
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      uint64_t byte = static_cast<uint8_t>(name[i]);
+      if (i < 8) {
+        packed.low |= byte << (8 * i);
+      } else {
+        packed.high |= byte << (8 * (i - 8));
+      }
     }
   }
   packed.high |= static_cast<uint64_t>(length) << 56;
   return packed;
+}
+
+Text UnpackName(const PackedName& packed) {
+  Text name(static_cast<size_t>(packed.high >> 56), '\0');
+  for (size_t i = 0; i < name.size(); ++i)
+    name[i] = static_cast<char>(i < 8 ? packed.low >> (8 * i) : packed.high >> (8 * (i - 8)));
+  return name;
 }
 
 void ReserveDownloadTable(DownloadTable& table) {
@@ -134,16 +153,23 @@ void ReserveDownloadTable(DownloadTable& table) {
   table.index.assign(kNameIndexSize, 0);
 }
 
-size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+size_t FindPackedName(const DownloadTable& table, const PackedName& name) {
   if (table.index.empty()) return kNoDownloadSlot;
-  uint16_t slotPlusOne = table.index[IndexEntryOf(table, PackName(name))];
+  uint16_t slotPlusOne = table.index[IndexEntryOf(table, name)];
   return slotPlusOne == 0 ? kNoDownloadSlot : slotPlusOne - 1u;
 }
 
-size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+size_t FindDownloadName(const DownloadTable& table, std::string_view name) {
+  return FindPackedName(table, PackName(name));
+}
+
+size_t AddPackedName(DownloadTable& table, const PackedName& name, int32_t count) {
   if (table.index.empty()) table.index.assign(kNameIndexSize, 0);
-  PackedName packed = PackName(name);
-  return AddAt(table, IndexEntryOf(table, packed), packed, name, count);
+  return AddAt(table, IndexEntryOf(table, name), name, UnpackName(name), count);
+}
+
+size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count) {
+  return AddPackedName(table, PackName(name), count);
 }
 
 size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
@@ -163,6 +189,91 @@ bool CountDownload(DownloadTable& table, std::string_view name) {
   return CountDownloadAt(table, name) != kNoDownloadSlot;
 }
 
+ScanPlan PlanTransferScan(const ScanSettings& settings, uint64_t size, unsigned cores) {
+  ScanPlan plan = PlanScan(settings, size, cores);
+  if (settings.threads > 0 || settings.chunkBytes > 0 || plan.chunkBytes >= kMinTransferChunkBytes)
+    return plan;
+  plan.chunkBytes = kMinTransferChunkBytes;
+  plan.chunks = size == 0 ? 1 : (size - 1) / plan.chunkBytes + 1;
+  plan.threads = static_cast<unsigned>(std::min<uint64_t>(plan.threads, plan.chunks));
+  return plan;
+}
+
+namespace {
+
+constexpr size_t kRecountBufferBytes = 256u << 10;
+
+// The CRs in [at, end), eight bytes at a time: each byte's count of them
+// kept in a word for up to 255 words, then added up.
+uint64_t CountCarriageReturns(const char* at, const char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+  uint64_t total = 0;
+  while (end - at >= 8) {
+    uint64_t sums = 0;
+    for (int i = 0; i < 255 && end - at >= 8; ++i, at += 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      uint64_t x = word ^ (kOnes * '\r');
+      // 1 in each byte that is zero in x, that is a CR.
+      sums += ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
+    }
+    uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
+    total += (pairs * 0x0001000100010001ull) >> 48;
+  }
+  for (; at < end; ++at) total += *at == '\r';
+  return total;
+}
+
+// The offset just after the CR that ends line number `lines` (from 1) of
+// the log, found a block at a time: every CR ends a line, and the lines
+// before a chunk the scan went past hold no byte 26. False when the log
+// ends before (cut meanwhile); a failed read stops.
+bool OffsetAfterLines(const TextReader& log, uint64_t lines, uint64_t& offset) {
+  std::vector<char> block(kRecountBufferBytes);
+  for (uint64_t at = 0;;) {
+    ssize_t got = ReadFullyAt(log.fd, block.data(), block.size(), static_cast<off_t>(at));
+    if (got < 0) IoErrorStop("reading", log.path, errno);
+    if (got == 0) return false;
+    const char* begin = block.data();
+    const char* end = begin + got;
+    uint64_t crs = CountCarriageReturns(begin, end);
+    if (crs < lines) {
+      lines -= crs;
+      at += static_cast<uint64_t>(got);
+      continue;
+    }
+    const char* next = begin;  // after the CR found last
+    for (; lines > 0; --lines)
+      next = static_cast<const char*>(std::memchr(next, '\r', static_cast<size_t>(end - next))) + 1;
+    offset = at + static_cast<uint64_t>(next - begin);
+    return true;
+  }
+}
+
+// The chunk a merge could not add, counted again from the log: the lines
+// before it skipped, its own through RecountTransferLine. True when the
+// scan goes on after it.
+bool RecountFromLog(const TextReader& log, TransferScanState& state, DownloadTable& table) {
+  uint64_t start = 0;
+  if (state.result.lines > 0 && !OffsetAfterLines(log, state.result.lines, start)) {
+    state.recount = false;
+    return false;
+  }
+  TextReader reader;
+  OpenSharedTextReader(reader, log.fd, log.path, start, UINT64_MAX, kRecountBufferBytes);
+  // The LF that may follow the CR before the chunk belongs to that line.
+  reader.skipLf = start > 0;
+  ForEachTextLineViewUntil(
+      reader, UINT64_MAX, [&] { return !state.recount; },
+      [&](std::string_view line) { RecountTransferLine(state, table, line); });
+  if (reader.readError != 0) IoErrorStop("reading", log.path, reader.readError);
+  return FinishTransferRecount(state);
+}
+
+}  // namespace
+
 ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& table,
                            ProgressBar* bar, const ScanPlan& plan) {
   ReserveDownloadTable(table);
@@ -172,7 +283,10 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
   // scan ends right after that line, as a pass from the top does.
   ScanTextLines<TransferChunk>(
       log, plan, kScanBarLines, ScanTransferChunkLine,
-      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); },
+      [&](const TransferChunk& chunk) {
+        if (MergeTransferChunk(state, table, chunk)) return true;
+        return state.recount && RecountFromLog(log, state, table);
+      },
       [&](uint64_t done) {
         if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
       },

@@ -50,6 +50,20 @@ struct PackedName {
   bool operator==(const PackedName&) const = default;
 };
 PackedName PackName(std::string_view name);
+// The name a packed name holds.
+Text UnpackName(const PackedName& packed);
+
+// An index of packed names: open addressing over a power-of-two number of
+// entries, each a slot plus 1 (0: free). The entry of the name, or the free
+// entry where it would go. Inline: every counted download looks its name up.
+inline size_t NameIndexEntry(const std::vector<uint16_t>& index,
+                             const std::vector<PackedName>& packed, const PackedName& name) {
+  const size_t mask = index.size() - 1;
+  uint64_t mixed = name.low * 0x9E3779B97F4A7C15ull ^ name.high * 0xC2B2AE3D27D4EB4Full;
+  size_t at = static_cast<size_t>(mixed >> 40) & mask;
+  while (index[at] != 0 && !(packed[index[at] - 1] == name)) at = (at + 1) & mask;
+  return at;
+}
 
 // Names in order of first appearance with their counts, as two arrays
 // reserved once; the index only finds a name's slot faster than a search
@@ -69,6 +83,7 @@ constexpr size_t kNoDownloadSlot = static_cast<size_t>(-1);
 void ReserveDownloadTable(DownloadTable& table);
 // The slot of a name (compared exactly, case included), or kNoDownloadSlot.
 size_t FindDownloadName(const DownloadTable& table, std::string_view name);
+size_t FindPackedName(const DownloadTable& table, const PackedName& name);
 // Counts one download of the name (at most 12 characters) and gives its
 // slot; kNoDownloadSlot, with nothing counted, when the name is new and the
 // table is full.
@@ -76,12 +91,20 @@ size_t CountDownloadAt(DownloadTable& table, std::string_view name);
 bool CountDownload(DownloadTable& table, std::string_view name);
 // Adds a name the table does not hold, with its count, at the end.
 size_t AddDownloadName(DownloadTable& table, std::string_view name, int32_t count);
+size_t AddPackedName(DownloadTable& table, const PackedName& name, int32_t count);
 
 struct ScanResult {
   Text sinceDate;          // date of the first counted download
   uint64_t lines = 0;      // lines read
   bool tableFull = false;  // the scan ended at a name the table had no room for
 };
+
+// The scan's plan: PlanScan's, with chunks of at least
+// kMinTransferChunkBytes unless a knob is set. A chunk costs a table of its names and a merge of
+// them on the calling thread, up to 4,600 each, whatever its lines: chunks
+// of at least some 70,000 lines keep that a small part.
+constexpr uint64_t kMinTransferChunkBytes = 4u << 20;
+ScanPlan PlanTransferScan(const ScanSettings& settings, uint64_t size, unsigned cores);
 
 // Reads the transfer log (freshly opened) to its end, or to the first
 // download of a name beyond the table's limit, into the table (emptied

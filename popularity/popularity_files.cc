@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -30,11 +31,29 @@ void WriteLe16(uint16_t value, uint8_t* bytes) {
 
 TransferFields TransferFieldsOf(std::string_view line) {
   // As ExtractField with ",", in one pass: the starts of fields 1 to 6,
-  // after each of the first five commas.
+  // after each of the first five commas; eight bytes at a time, each
+  // word's commas found at once, and the bytes after the last whole word
+  // one by one.
   size_t starts[6] = {0, 0, 0, 0, 0, 0};
   int found = 1;
-  for (size_t i = 0; i < line.size() && found < 6; ++i) {
-    if (line[i] == ',') starts[found++] = i + 1;
+  const char* data = line.data();
+  const size_t size = line.size();
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; found < 6 && size - i >= 8; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      uint64_t x = word ^ (kOnes * ',');
+      // The high bit of each byte that is zero in x, that is a comma.
+      uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
+      for (; commas != 0 && found < 6; commas &= commas - 1)
+        starts[found++] = i + static_cast<size_t>(std::countr_zero(commas) >> 3) + 1;
+    }
+  }
+  for (; i < size && found < 6; ++i) {
+    if (data[i] == ',') starts[found++] = i + 1;
   }
   auto field = [&](int n, size_t width) -> std::string_view {
     if (n > found) return {};
@@ -134,6 +153,7 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   index.fd = input.fd;
   index.records = input.size / kDirIndexRecordSize;
   index.reads = 0;
+  index.whole.clear();
   index.upper.clear();
 }
 
@@ -156,15 +176,31 @@ void ReadDirIndexRecord(DirIndex& index, uint64_t number) {
   index.found = DecodeDirIndexRecord(bytes);
 }
 
+// The records of a small index, read in one go; false for a larger one.
+bool ReadWholeDirIndex(DirIndex& index) {
+  const uint64_t size = index.records * kDirIndexRecordSize;
+  if (size > kWholeDirIndexBytes) return false;
+  if (index.whole.size() == size) return true;
+  index.whole.resize(size);
+  ssize_t got = ReadFullyAt(index.fd, reinterpret_cast<char*>(index.whole.data()), size, 0);
+  if (got < 0) IoErrorStop("reading", index.path, errno);
+  if (static_cast<uint64_t>(got) < size) IoErrorStop("reading", index.path, EIO);
+  ++index.reads;
+  return true;
+}
+
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
   constexpr int kKeptLevels = 16;  // at most 65,535 records kept
   uint64_t low = 0;
   uint64_t high = index.records + 1;
+  const bool whole = index.records > 0 && ReadWholeDirIndex(index);
   for (int level = 0; high - low > 1; ++level) {
     uint64_t middle = low + (high - low) / 2;
-    if (level < kKeptLevels) {
+    if (whole) {
+      index.found = DecodeDirIndexRecord(&index.whole[(middle - 1) * kDirIndexRecordSize]);
+    } else if (level < kKeptLevels) {
       auto kept = index.upper.find(middle);
       if (kept != index.upper.end()) {
         index.found = kept->second;

@@ -88,16 +88,22 @@ struct DirIndexRecord {
 DirIndexRecord DecodeDirIndexRecord(const uint8_t* bytes);
 void EncodeDirIndexRecord(const DirIndexRecord& record, uint8_t* bytes);
 
+constexpr uint64_t kWholeDirIndexBytes = 2u << 20;
+
 // DIR.IND opened for lookups by record number; the descriptor is closed with
 // the object.
 struct DirIndex {
   int fd = -1;
   std::string path;
   uint64_t records = 0;  // whole records: the size divided by 18
-  uint64_t reads = 0;    // records read from the file so far
+  uint64_t reads = 0;    // reads of the file so far
   DirIndexRecord found{};
-  // The records of the first halving steps, which every lookup passes, kept
-  // once read so that each lookup reads only the deeper ones from the file.
+  // An index of up to kWholeDirIndexBytes is read whole at the first
+  // lookup, in one read, and searched here.
+  std::vector<uint8_t> whole;
+  // Of a larger one, the records of the first halving steps, which every
+  // lookup passes, kept once read so that each lookup reads only the deeper
+  // ones from the file, a record at a time.
   std::unordered_map<uint64_t, DirIndexRecord> upper;
   DirIndex() = default;
   DirIndex(const DirIndex&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,23 @@ TEST(TransferLine, FieldsAndDownloads) {
     EXPECT_EQ(record.date, row.date);
     EXPECT_EQ(record.name, row.file);
     EXPECT_EQ(IsCountedDownload(record), row.counted);
+  }
+}
+
+// The fields found a word at a time against ExtractField, with commas at
+// every place of a word, runs of them, bytes with the high bit set (which
+// a word-wide compare could take for a comma) and lengths around a word's.
+TEST(TransferLine, FieldsAsExtractFieldGivesThem) {
+  std::mt19937 random(3);
+  const char alphabet[] = {',', ',', 'a', '\xAC', '\x2D', '\x00', '\xFF', '1'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = alphabet[random() % sizeof alphabet];
+    SCOPED_TRACE(testing::PrintToString(line));
+    TransferFields fields = TransferFieldsOf(line);
+    ASSERT_EQ(fields.type, Cut(ExtractField(line, ",", 1), kTransferTypeWidth));
+    ASSERT_EQ(fields.date, Cut(ExtractField(line, ",", 3), kTransferDateWidth));
+    ASSERT_EQ(fields.name, Cut(ExtractField(line, ",", 5), kTransferNameWidth));
   }
 }
 
@@ -210,6 +228,44 @@ TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
     EXPECT_EQ(FindInIndex(index, absent), 0u);
   }
   EXPECT_LE(index.upper.size(), 65535u);  // the first 16 halving steps
+}
+
+// A small index is read once, whole; a larger one a record at a time, about
+// log2 of its records per lookup: both find the same records.
+TEST(FindInIndex, WholeOrByRecordsFindTheSame) {
+  ScratchDir dir;
+  const uint64_t large = kWholeDirIndexBytes / kDirIndexRecordSize + 1;
+  for (uint64_t count : {uint64_t{3000}, large}) {
+    SCOPED_TRACE(count);
+    std::vector<DirIndexRecord> records;
+    std::vector<std::string> keys;
+    for (uint64_t i = 0; i < count; ++i) {
+      std::string key = std::to_string(1000000 + i);
+      key.resize(kEntryKeyLength, ' ');
+      keys.push_back(key);
+      records.push_back(
+          Entry(key.c_str(), static_cast<uint16_t>(i), static_cast<uint16_t>(i >> 16)));
+    }
+    WriteFile(dir / "DIR.IND", IndexBytes(records));
+    DirIndex index;
+    OpenDirIndex(index, dir / "DIR.IND");
+    for (uint64_t i = 0; i < count; i += count / 500) {
+      uint64_t before = index.reads;
+      ASSERT_EQ(FindInIndex(index, keys[i]), i + 1);
+      EXPECT_EQ(index.found.hostFirst, static_cast<uint16_t>(i));
+      EXPECT_EQ(index.found.hostSecond, static_cast<uint16_t>(i >> 16));
+      std::string absent = keys[i];
+      absent[11] = '!';  // between this key and the next
+      EXPECT_EQ(FindInIndex(index, absent), 0u);
+      EXPECT_LE(index.reads - before, 2u * 17u);  // log2 of the records, twice
+    }
+    if (count == large) {
+      EXPECT_TRUE(index.whole.empty());
+      EXPECT_GT(index.reads, 500u);
+    } else {
+      EXPECT_EQ(index.reads, 1u);
+    }
+  }
 }
 
 TEST(TopTenRecord, BytesLittleEndian) {

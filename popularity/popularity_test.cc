@@ -66,6 +66,60 @@ TEST(SolbraneParameter, MissingAndMalformedFields) {
   EXPECT_EQ(SplitParameter(std::string("1/").append(70, 'L')).logPath, std::string(64, 'L'));
 }
 
+// A packed name holds the name's first 12 bytes and its length: names of
+// every length, any bytes, come back as they went in, and two names pack
+// alike only when those bytes are alike.
+TEST(PackedNames, HoldTheNameExactly) {
+  std::mt19937 random(9);
+  for (size_t length = 0; length <= 14; ++length) {
+    SCOPED_TRACE(length);
+    for (int round = 0; round < 200; ++round) {
+      std::string name(length, ' ');
+      for (char& c : name) c = static_cast<char>(random() % 4 == 0 ? 0 : random());
+      const std::string kept = name.substr(0, kDownloadNameWidth);
+      ASSERT_EQ(UnpackName(PackName(name)), kept);
+      std::string other = kept;
+      if (!other.empty()) {
+        other[random() % other.size()] ^= static_cast<char>(1 + random() % 255);
+        EXPECT_FALSE(PackName(other) == PackName(name));
+      }
+      if (kept.size() < kDownloadNameWidth) {
+        EXPECT_FALSE(PackName(kept + "X") == PackName(kept)) << "a longer name";
+      }
+    }
+  }
+}
+
+// Default chunks of at least 4 MiB, fewer threads when fewer chunks; with a
+// knob set the plan is PlanScan's.
+TEST(TransferScanPlan, ChunksOfAtLeastTheFloor) {
+  struct Row {
+    ScanSettings settings;
+    uint64_t size;
+    unsigned cores;
+    uint64_t chunkBytes;
+    uint64_t chunks;
+    unsigned threads;
+  } rows[] = {
+      {{}, 60u << 20, 15, kMinTransferChunkBytes, 15, 15},
+      {{}, (9u << 20) + 1, 15, kMinTransferChunkBytes, 3, 3},
+      {{}, 400u << 20, 15, ((400u << 20) + 59) / 60, 60, 15},
+      {{}, 1u << 30, 2, 16u << 20, 64, 2},
+      {{}, 5u << 20, 15, kMinTransferChunkBytes, 2, 1},
+      {{4, 0}, 60u << 20, 1, (60u << 20) / 16, 16, 4},
+      {{4, 1000}, 60u << 20, 15, 1000, (60u << 20) / 1000 + 1, 4},
+      {{0, 1u << 20}, 60u << 20, 15, 1u << 20, 60, 15},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.size) + " bytes, " + std::to_string(row.cores) + " cores");
+    ScanPlan plan = PlanTransferScan(row.settings, row.size, row.cores);
+    EXPECT_EQ(plan.chunkBytes, row.chunkBytes);
+    EXPECT_EQ(plan.chunks, row.chunks);
+    EXPECT_EQ(plan.threads, row.threads);
+    EXPECT_EQ(plan.size, row.size);
+  }
+}
+
 TEST(DownloadTable, FirstAppearanceAndLimit) {
   DownloadTable table;
   ReserveDownloadTable(table);
@@ -182,6 +236,43 @@ TEST(SolbraneScan, OneThreadInChunksIsAPassFromTheTop) {
       EXPECT_EQ(r.lines, expected.lines) << label;
       EXPECT_EQ(r.tableFull, expected.full) << label;
       EXPECT_EQ(reader.lines, expected.lines) << label;
+    }
+  }
+}
+
+// On several threads, the table running full within a later chunk (whose
+// lines are then counted again from the log, those before it passed by
+// their CRs, some lines ended by a CR alone): the pass from the top, lines
+// read included.
+TEST(SolbraneScan, SeveralThreadsGiveThePassFromTheTop) {
+  ScratchDir dir;
+  std::mt19937 random(8);
+  std::vector<std::string> lines = {"UU,1,01-01-1993,x,UP.ZIP"};
+  for (size_t i = 0; i < 9000; ++i) {
+    if (i == 5000) {
+      for (size_t n = 0; n < kMaxDownloadNames; ++n)
+        lines.push_back(Numbered("UD,1,01-09-1993,x,FULL", n));
+    }
+    lines.push_back(Numbered("UD,1,01-04-1993,x,NAME", random() % 300));
+  }
+  std::string log;
+  for (size_t i = 0; i < lines.size(); ++i) log += lines[i] + (i % 3 == 0 ? "\r" : "\r\n");
+  WriteFile(dir / "XFER.LOG", log);
+  const quorin_test_transfer::Pass expected = quorin_test_transfer::OnePass(lines);
+  ASSERT_TRUE(expected.full);
+  for (uint64_t chunkBytes : {4096ull, 100000ull, 300000ull}) {
+    for (unsigned threads : {2u, 5u}) {
+      std::string label = std::to_string(threads) + " threads, chunk " + std::to_string(chunkBytes);
+      DownloadTable table;
+      TextReader reader;
+      ASSERT_TRUE(OpenTextReader(reader, dir / "XFER.LOG"));
+      ScanResult r = ScanTransferLog(reader, log.size(), table, nullptr,
+                                     PlanScan(ScanSettings{threads, chunkBytes}, log.size(), 8));
+      EXPECT_EQ(table.names, expected.names) << label;
+      EXPECT_EQ(table.counts, expected.counts) << label;
+      EXPECT_EQ(r.sinceDate, expected.since) << label;
+      EXPECT_EQ(r.lines, expected.lines) << label;
+      EXPECT_EQ(r.tableFull, expected.full) << label;
     }
   }
 }

@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     TextReader log;
     OpenTextReaderOn(log, logFile.fd, logPath, kListBufferSize);
     StartStageBar(run, bar, kScanRow, "Scanning ");
-    ScanPlan plan = PlanScan(ScanSettingsFromEnvironment(), logFile.size, UsableCores());
+    ScanPlan plan = PlanTransferScan(ScanSettingsFromEnvironment(), logFile.size, UsableCores());
     scan = ScanTransferLog(log, logFile.size, table, &bar, plan);
     CloseTextReader(log);
   }

@@ -103,6 +103,13 @@ std::vector<Case> Cases() {
   for (int i = 0; i < 300; ++i) lfTail += "UD,1,02-02-1993,x,LF.ZIP\n";
   std::string growth;
   for (int i = 0; i < 300; ++i) growth += Download("UD", 5, "F1.ZIP");
+  // Every third line ended by a CR alone: the lines before the chunk the
+  // table runs full in are passed by their CRs.
+  std::string crOnly = Log(4700);
+  size_t ends = 0;
+  for (size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at + 1)) {
+    if (ends++ % 3 == 0) crOnly.erase(at + 1, 1);
+  }
   return {
       {"sample host", sample, "256", true, ""},
       {"a 4601st name in a later chunk", Log(4700), "4096", true, ""},
@@ -111,6 +118,7 @@ std::vector<Case> Cases() {
       {"LF-only lines after the last CR", lfTail, "4096", true, ""},
       {"one line", Download("UD", 1, "F1.ZIP"), "7", true, ""},
       {"no CR at all", "UD,1,02-02-1993,x,F1.ZIP\nUD,1,02-02-1993,x,F2.ZIP\n", "7", false, ""},
+      {"a 4601st name after lines ended by CR alone", crOnly, "4096", true, ""},
       {"the log grows during the run", Log(2000), "4096", true, growth},
   };
 }

@@ -15,29 +15,29 @@
 
 namespace quorin {
 
+// A chunk's names, packed, with their counts in order of first appearance;
+// the index grows with the names, so that a chunk of few names stays small.
+struct ChunkNames {
+  std::vector<PackedName> packed;
+  std::vector<int32_t> counts;
+  std::vector<uint16_t> index;  // empty until the first name
+};
+
 struct TransferChunk {
   uint64_t lines = 0;  // lines read, up to and with the one that ended the chunk
   uint64_t bytes = 0;  // each line's kept length plus 2
-  DownloadTable table;
-  // Every counted download in order: its line (0-based) and its slot in the
-  // chunk's table. A merge replays them when the one table would run full
-  // within the chunk; the chunk merged first never needs them, nor one
-  // counted up to CountEndsWithin's stop.
-  struct Download {
-    uint32_t line;
-    uint32_t slot;
-  };
-  bool keepOrder = true;
-  std::vector<Download> downloads;
+  ChunkNames names;
   // A download of a name beyond the chunk's own table ends the chunk: the
   // one table cannot hold that name either.
   bool full = false;
   bool counted = false;  // a download was counted
   Text sinceDate;        // the first counted download's date, else the last line's
   // For CountEndsWithin: of the chunk's names, those looked up in the one
-  // table so far, and those of them it does not hold.
+  // table so far, and those of them it does not hold; asked, once it was
+  // asked (then before each line).
   size_t namesLookedUp = 0;
   size_t freshNames = 0;
+  bool asked = false;
 };
 
 void ClearTransferChunk(TransferChunk& chunk);
@@ -49,24 +49,38 @@ struct TransferScanState {
   ScanResult result;
   bool counted = false;
   std::vector<size_t> slots;  // scratch: each chunk name's slot in the table
+  // Set by a merge that found the table running full within its chunk: the
+  // chunk's lines, from its first (line result.lines from the top), are to
+  // be counted again through RecountTransferLine.
+  bool recount = false;
+  uint64_t recountLeft = 0;
 };
 
 // Adds the chunk to the table; false when the scan ends within it (the
-// table full at a new name). A chunk that keeps no order is merged only as
-// the first one, or after CountEndsWithin was asked before each of its
-// lines.
+// table full at a new name). False with state.recount set, and nothing
+// added, when the table runs full somewhere within the chunk, in lines its
+// counts cannot tell: that happens once per scan at most.
 bool MergeTransferChunk(TransferScanState& state, DownloadTable& table, const TransferChunk& chunk);
+// The next line of the chunk counted again, straight into the table, as
+// one pass from the top counts it; false when the scan ends there (a name
+// without room) or the chunk's lines are done.
+bool RecountTransferLine(TransferScanState& state, DownloadTable& table, std::string_view line);
+// After the count again (its lines given until RecountTransferLine said
+// false, or until they ran out): true when the scan goes on after the
+// chunk, as every line of it found room. Clears recount.
+bool FinishTransferRecount(TransferScanState& state);
 
 bool CountEndsWithinNewNames(const DownloadTable& table, TransferChunk& chunk);
 // Before the chunk's next line, with the table the chunk will be merged
 // into (the scan on one thread): true when the downloads so far hold a name
 // the table has no room for, so the count ends there and no line after
-// them counts. Asked so before each of its lines, the chunk needs no order
-// (the one name without room is its last) and keeps none from then on.
-// Each new name of the chunk is looked up once.
+// them counts. Asked so before each of its lines (perhaps not after the
+// last), the chunk's one name without room can only be its last line's,
+// and its merge needs no count again. Each new name of the chunk is looked
+// up once.
 inline bool CountEndsWithin(const DownloadTable& table, TransferChunk& chunk) {
-  chunk.keepOrder = false;
-  if (!chunk.full && chunk.namesLookedUp == chunk.table.names.size()) return false;
+  chunk.asked = true;
+  if (!chunk.full && chunk.namesLookedUp == chunk.names.packed.size()) return false;
   return CountEndsWithinNewNames(table, chunk);
 }
 

@@ -27,14 +27,17 @@ Pass CountChunked(const std::vector<std::string>& lines, const std::vector<size_
   ReserveDownloadTable(table);
   TransferScanState state;
   quorin_test::MergeInChunks<TransferChunk>(
-      lines, cuts,
-      [](size_t index) {
-        TransferChunk chunk;
-        chunk.keepOrder = index != 0;  // the first chunk never needs its order
-        return chunk;
-      },
+      lines, cuts, [](size_t) { return TransferChunk{}; },
       [](TransferChunk& chunk, const std::string& line) { ScanTransferChunkLine(chunk, line); },
-      [&](const TransferChunk& chunk) { return MergeTransferChunk(state, table, chunk); });
+      [&](const TransferChunk& chunk) {
+        if (MergeTransferChunk(state, table, chunk)) return true;
+        if (!state.recount) return false;
+        // The chunk's lines again, from its first.
+        for (size_t i = state.result.lines;
+             i < lines.size() && RecountTransferLine(state, table, lines[i]); ++i) {
+        }
+        return FinishTransferRecount(state);
+      });
   return {table.names, table.counts, state.result.sinceDate, state.result.lines,
           state.result.tableFull};
 }
