@@ -67,7 +67,7 @@ setup() {
         "speed-up >= 10 on 2 cores, >= 25 on all"
       ;;
     mossgard)
-      settings 120 0 14=7 15=1 30= 116=4 117=15 > "$dir/KARDUN.CFG"
+      settings 120 0 14=7 15=1 28= 30= 116=4 117=15 > "$dir/KARDUN.CFG"
       remark=$(printf '^..\x9D')
       "$here/make-callers" "$work/raw" 200
       local lines night
