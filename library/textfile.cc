@@ -643,6 +643,10 @@ bool FlushTextWriter(TextWriter& writer) {
   return true;
 }
 
+bool SyncTextWriter(TextWriter& writer) {
+  return FlushTextWriter(writer) && fdatasync(writer.fd) == 0;
+}
+
 void CloseTextWriter(TextWriter& writer) {
   if (writer.fd < 0) return;
   if (!FlushTextWriter(writer)) WriteErrorStop(writer, errno);

@@ -299,6 +299,10 @@ void WriteText(TextWriter& writer, std::string_view text);
 void WriteTextLine(TextWriter& writer, std::string_view text);  // text, CR LF
 // Writes out the buffer; false with errno set on failure (no stop).
 bool FlushTextWriter(TextWriter& writer);
+// Writes out the buffer and waits until the file's bytes are on the disk,
+// so a file that takes another's name survives a power loss with it; false
+// with errno set on failure (no stop).
+bool SyncTextWriter(TextWriter& writer);
 // Flushes, checks and closes (a replacement then takes the target's place);
 // an error is an I/O stop.
 void CloseTextWriter(TextWriter& writer);

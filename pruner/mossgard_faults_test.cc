@@ -335,6 +335,41 @@ TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) 
   }
 }
 
+// A copy or a rebuild whose bytes cannot be brought onto the disk never
+// takes a name: the backup copy's failed sync leaves the old backup, the
+// rebuild's leaves the log, and the next run completes.
+TEST(MossgardFaults, FailedSyncLeavesTheOldFiles) {
+  const std::string oldBackup = CrLf({Logon("01-01-92", "10:00:00")});
+  const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)},
+                         {"HOST/CALLERS", kLog},
+                         {"HOST/CALLERS.BAK", oldBackup}};
+  const Files clean = CleanRun(fixture);
+  struct Row {
+    const char* file;  // whose sync fails
+    int exitCode;
+    const char* message;
+    Backup backup;
+  } rows[] = {
+      {"CALLERS.BAK.$$$", 5, "Error 5 writing CALLERS.BAK: Input/output error", Backup::Unchanged},
+      {"CALLERS.$$$", 1, "I can't rebuild CALLERS: Input/output error", Backup::WholeLog},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    ScratchDir dir;
+    Populate(dir.path, fixture);
+    const Files before = Contents(dir.path);
+    RunOptions options;
+    options.preload = quorin_test::FaultShimPath();
+    options.env = {{"QUORIN_FAULT_SYNC", row.file}};
+    RunResult failed = Mossgard(dir / "HOST", options);
+    ExpectStopped(failed, row.exitCode, row.message);
+    ExpectLeftBehind(before, Contents(dir.path), kLog, {"HOST/CALLERS.BAK", row.backup, ""});
+    RunResult next = Mossgard(dir / "HOST");
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(quorin_test::SameHost(Contents(dir.path), clean));
+  }
+}
+
 // A node that holds the log or its backup open for writing stops the run
 // before anything changes (the message names the file held, exit code 2);
 // one that only reads changes nothing. Where the writer check has no answer

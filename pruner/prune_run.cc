@@ -154,7 +154,11 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
 
   const PruneCounts counts = RebuildLog(job, watched, backup, rebuilt, column, row);
   CloseTextReader(backup);
-  if (!TryCloseTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
+  // On the disk before it takes the log's name: the journal then records a
+  // replacement whose bytes a power loss cannot take.
+  if (!SyncTextWriter(rebuilt) || !TryCloseTextWriter(rebuilt)) {
+    StopRebuild(job, "rebuild", errno);
+  }
 
   CheckBeforeReplacing(job, watched);
   // Recorded before the replacement, so that a stop in the rebuild leaves

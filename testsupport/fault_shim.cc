@@ -31,6 +31,8 @@
 //   for the named file once it holds that many bytes: a write that would
 //   pass them writes the bytes up to there and the next fails with ENOSPC,
 //   as on a disk that fills up in the middle of a write.
+// - QUORIN_FAULT_SYNC=<name>: fsync and fdatasync of the named file fail
+//   with EIO, as on a disk that cannot write the file's bytes back.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -347,6 +349,31 @@ ssize_t write(int fd, const void* data, size_t size) {
     return -1;
   }
   return real(fd, data, size);
+}
+
+namespace {
+
+bool SyncFails(int fd) {
+  const char* name = getenv("QUORIN_FAULT_SYNC");
+  char path[PATH_MAX];
+  if (!name || !*name || !NameOfFd(fd, path, sizeof path) ||
+      strcmp(LastComponent(path), name) != 0) {
+    return false;
+  }
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
+int fsync(int fd) {
+  static auto real = Next<int (*)(int)>("fsync");
+  return SyncFails(fd) ? -1 : real(fd);
+}
+
+int fdatasync(int fd) {
+  static auto real = Next<int (*)(int)>("fdatasync");
+  return SyncFails(fd) ? -1 : real(fd);
 }
 
 int close(int fd) {
