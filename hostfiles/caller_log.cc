@@ -48,9 +48,12 @@ std::string_view Columns(std::string_view line, int from, int to) {
 // Sixteen places are tested at once where SSE2 is at hand (loads never
 // reach past the line), a byte at a time for the rest; the lines are short,
 // so this stays inline instead of a memchr call per search. The patterns
-// are literals, so the comparison has a fixed length and is done inline.
+// are literals, so the comparison has a fixed length and is done inline;
+// the search itself is inlined too, so that the pair to look for is a
+// constant of each caller's, not loaded and spread out on every call.
 template <size_t N>
-size_t Find(std::string_view line, const char (&pattern)[N], size_t anchor = 0) {
+[[gnu::always_inline]] inline size_t Find(std::string_view line, const char (&pattern)[N],
+                                          size_t anchor = 0) {
   constexpr size_t size = N - 1;
   static_assert(size >= 2, "the search goes by a pair of characters");
   if (size > line.size()) return std::string_view::npos;
@@ -154,6 +157,62 @@ constexpr int kExactDigits = 15;
 constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// The speed field of a logon line, the 6 characters from start (as far as
+// the line has them), by the number rule up to its first comma.
+int16_t ReadSpeedField(std::string_view line, size_t start) {
+  std::string_view field = FieldFrom(line, start, 6);
+  return static_cast<int16_t>(ReadWholeNumber(field.substr(0, field.find(','))).value);
+}
+
+// The same for the usual field, blanks and digits up to a comma or the
+// field's end: where 8 bytes of the line follow start, the classes of the
+// 6 characters are taken at once and the digits read as one word, without
+// a branch per character; any other field goes to the rule.
+int16_t ReadLogonSpeed(std::string_view line, size_t start) {
+  constexpr unsigned kField = 6;
+  constexpr uint64_t kZeros = 0x3030303030303030;
+#if defined(__SSE2__)
+  if (start < line.size() && line.size() - start >= 8) {
+    uint64_t word;
+    std::memcpy(&word, line.data() + start, 8);
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line.data() + start));
+    const __m128i fromZero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero);
+    constexpr unsigned kFieldBits = (1u << kField) - 1;
+    const unsigned blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))) &
+        kFieldBits;
+    const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digit)) & kFieldBits;
+    const unsigned commas =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
+    // Leading blanks, then the run of digits after them.
+    const unsigned lead = static_cast<unsigned>(__builtin_ctz(~blanks));
+    const unsigned run = static_cast<unsigned>(__builtin_ctz(~(digits >> lead)));
+    const unsigned after = lead + run;
+    if (run > 0 && (after == kField || ((commas >> after) & 1) != 0)) {
+      // The digits alone, the last one in the top byte, zeros before them;
+      // then pairs, fours and eights of digits are put together.
+      uint64_t value = (word ^ kZeros) & (((uint64_t{1} << (8 * run)) - 1) << (8 * lead));
+      value <<= 8 * (8 - after);
+      value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
+      value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
+      value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
+      return static_cast<int16_t>(static_cast<int32_t>(value));
+    }
+    return ReadSpeedField(line, start);
+  }
+#endif
+  std::string_view field = FieldFrom(line, start, kField);
+  const char* at = field.data();
+  const char* end = at + field.size();
+  while (at < end && *at == ' ') ++at;
+  const char* digitsStart = at;
+  int32_t value = 0;
+  for (; at < end && IsDigit(*at); ++at) value = value * 10 + (*at - '0');
+  if (at == digitsStart || (at < end && *at != ',')) return ReadSpeedField(line, start);
+  return static_cast<int16_t>(value);
+}
+
 }  // namespace
 
 WholeNumber ReadWholeNumber(std::string_view text) {
@@ -231,18 +290,8 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line) {
   // The speed field up to its first comma. The classes compare the 16-bit
   // pattern of the speed; the number rule skips the leading blanks. Blanks
   // and digits up to the comma or the field's end, the usual field, are read
-  // in one pass; anything else goes to the full rule.
-  std::string_view speedField = FieldFrom(line, found + 12, 6);
-  const char* at = speedField.data();
-  const char* end = at + speedField.size();
-  while (at < end && *at == ' ') ++at;
-  const char* digitsStart = at;
-  int32_t digits = 0;
-  for (; at < end && IsDigit(*at); ++at) digits = digits * 10 + (*at - '0');
-  if (at == digitsStart || (at < end && *at != ',')) {
-    digits = ReadWholeNumber(speedField.substr(0, speedField.find(','))).value;
-  }
-  fields.speed = static_cast<int16_t>(digits);
+  // at once; anything else goes to the full rule.
+  fields.speed = ReadLogonSpeed(line, found + 12);
   fields.ansi = HasAnsiMarker(line);
   return fields;
 }

@@ -146,6 +146,34 @@ TEST(ParseLogonLine, FieldsAroundTheStamp) {
   EXPECT_FALSE(ParseLogonLine("JOHN@DOE").has_value());
 }
 
+// Every speed field of six characters from blanks, digits, a comma, a sign
+// and a letter, with more of the line after it and with the line ending
+// there or sooner: the speed is the number rule's up to the first comma.
+TEST(ParseLogonLine, EverySpeedFieldAsTheNumberRule) {
+  constexpr char kAlphabet[] = " 0159,-x";
+  constexpr int kLetters = sizeof kAlphabet - 1;
+  const std::string head = "JOHN DOE 12-21-92 @ 22:30:00 ";
+  char field[7] = {};
+  int count = 1;
+  for (int i = 0; i < 6; ++i) count *= kLetters;
+  for (int n = 0; n < count; ++n) {
+    for (int i = 0, rest = n; i < 6; ++i, rest /= kLetters) field[i] = kAlphabet[rest % kLetters];
+    const std::string_view text(field, 6);
+    for (size_t length : {size_t{6}, size_t{3}}) {
+      const std::string_view kept = text.substr(0, length);
+      const int16_t expected =
+          static_cast<int16_t>(ReadWholeNumber(kept.substr(0, kept.find(','))).value);
+      for (const char* tail : {"", ",N,8,1 ANSI"}) {
+        if (length < 6 && *tail != '\0') continue;
+        const std::string line = head + std::string(kept) + tail;
+        auto fields = ParseLogonLine(line);
+        ASSERT_TRUE(fields.has_value());
+        ASSERT_EQ(fields->speed, expected) << '"' << line << '"';
+      }
+    }
+  }
+}
+
 TEST(ParseLogoffTime, EightCharactersAfterTheStamp) {
   EXPECT_EQ(ParseLogoffTime(Event(0xE4, " Logoff @ 23:10:00 ging: 5")), "23:10:00");
   EXPECT_EQ(ParseLogoffTime(Event(0xE4, " Logoff @ 24:00:00")), "24:00:00");

@@ -1,5 +1,6 @@
 #include "tallies.h"
 
+#include <bit>
 #include <cstring>
 
 #include "calendar.h"
@@ -122,6 +123,37 @@ WholeNumber ReadTwoColumns(std::string_view field) {
   return hours.value * kSecondsPerHour + minutes.value * 60 + seconds.value;
 }
 
+// The logon speeds that count, by their 16-bit patterns, and their classes.
+struct LogonSpeed {
+  uint16_t pattern;
+  int8_t speedClass;
+};
+constexpr LogonSpeed kLogonSpeeds[] = {
+    {300, Bps300},         {1200, Bps1200},       {2400, Bps2400},   {4800, Bps4800to7200},
+    {7200, Bps4800to7200}, {9600, Bps9600},       {12000, Bps12000}, {14400, Bps14400Plus},
+    {19200, Bps14400Plus}, {38400, Bps14400Plus}, {0, Bps14400Plus},
+};
+// The speeds by their pattern's remainder: no two share a slot, so a slot
+// holds the one speed that may land there.
+constexpr unsigned kLogonSpeedSlots = 17;
+struct LogonSpeedSlot {
+  uint16_t pattern = 0;
+  int8_t speedClass = -1;  // an empty slot counts no speed
+};
+struct LogonSpeedTable {
+  LogonSpeedSlot slots[kLogonSpeedSlots];
+  bool distinct = true;
+  constexpr LogonSpeedTable() {
+    for (const LogonSpeed& speed : kLogonSpeeds) {
+      LogonSpeedSlot& slot = slots[speed.pattern % kLogonSpeedSlots];
+      if (slot.speedClass >= 0) distinct = false;
+      slot = {speed.pattern, speed.speedClass};
+    }
+  }
+};
+constexpr LogonSpeedTable kLogonSpeedTable;
+static_assert(kLogonSpeedTable.distinct, "two logon speeds share a slot");
+
 // A period stamp from a date and a time text.
 struct Stamp {
   DayNumber day;
@@ -141,28 +173,11 @@ Stamp StampOf(std::string_view date, std::string_view time) {
 }  // namespace
 
 int SpeedClassOfLogon(int16_t speed) {
-  switch (static_cast<uint16_t>(speed)) {
-    case 300:
-      return Bps300;
-    case 1200:
-      return Bps1200;
-    case 2400:
-      return Bps2400;
-    case 4800:
-    case 7200:
-      return Bps4800to7200;
-    case 9600:
-      return Bps9600;
-    case 12000:
-      return Bps12000;
-    case 14400:
-    case 19200:
-    case 38400:
-    case 0:
-      return Bps14400Plus;
-    default:
-      return -1;
-  }
+  // Looked up without a branch: the speeds of the callers come in any
+  // order, so a chain of compares would guess wrong on most logons.
+  const uint16_t pattern = static_cast<uint16_t>(speed);
+  const LogonSpeedSlot& slot = kLogonSpeedTable.slots[pattern % kLogonSpeedSlots];
+  return slot.pattern == pattern ? slot.speedClass : -1;
 }
 
 int SpeedClassOfRejection(int32_t speed) {
@@ -189,13 +204,25 @@ int LogonWeekday(std::string_view logonDate) {
 
 std::optional<int32_t> LogTimeSeconds(std::string_view time, bool logoff) {
   if (time.size() < 8) return std::nullopt;
-  const char* t = time.data();
+  // Six plain digits, the usual stamp, are tested and read as one word,
+  // first character in the low byte: with the bits of '0' flipped off, a
+  // digit is at most 9 (a byte with its top bit set, or one that reaches
+  // it when 0x76 is added, is none); then each pair of digits is put
+  // together in its first byte.
+  constexpr uint64_t kDigitBytes = 0xFFFF00FFFF00FFFF;  // hh:mm:ss without the colons
+  constexpr uint64_t kZeros = 0x3030303030303030 & kDigitBytes;
+  constexpr uint64_t kPastNine = 0x7676767676767676 & kDigitBytes;
+  constexpr uint64_t kHighBits = 0x8080808080808080 & kDigitBytes;
+  uint64_t word;
+  std::memcpy(&word, time.data(), 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  const uint64_t digits = (word & kDigitBytes) ^ kZeros;
   int32_t total;
-  if (IsDigit(t[0]) && IsDigit(t[1]) && IsDigit(t[3]) && IsDigit(t[4]) && IsDigit(t[6]) &&
-      IsDigit(t[7])) {
-    // Six plain digits, the usual stamp, read directly.
-    total = ((t[0] - '0') * 10 + (t[1] - '0')) * kSecondsPerHour +
-            ((t[3] - '0') * 10 + (t[4] - '0')) * 60 + (t[6] - '0') * 10 + (t[7] - '0');
+  if (((digits | (digits + kPastNine)) & kHighBits) == 0) {
+    const uint64_t pairs = digits * 10 + (digits >> 8);
+    total = static_cast<int32_t>(pairs & 0xFF) * kSecondsPerHour +
+            static_cast<int32_t>((pairs >> 24) & 0xFF) * 60 +
+            static_cast<int32_t>((pairs >> 48) & 0xFF);
   } else {
     std::optional<int32_t> read = ReadOddTime(time);
     if (!read) return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,93 @@ TEST(SpeedClasses, LogonAndRejection) {
   EXPECT_EQ(SpeedClassOfRejection(4800), Bps4800to7200);
   EXPECT_EQ(SpeedClassOfRejection(7200), -1);
   EXPECT_EQ(SpeedClassOfRejection(9600), -1);
+}
+
+// The classes by the plain rule, for every 16-bit pattern.
+TEST(SpeedClasses, EveryLogonPatternAsTheList) {
+  for (int value = 0; value < 65536; ++value) {
+    int expected = -1;
+    switch (value) {
+      case 300:
+        expected = Bps300;
+        break;
+      case 1200:
+        expected = Bps1200;
+        break;
+      case 2400:
+        expected = Bps2400;
+        break;
+      case 4800:
+      case 7200:
+        expected = Bps4800to7200;
+        break;
+      case 9600:
+        expected = Bps9600;
+        break;
+      case 12000:
+        expected = Bps12000;
+        break;
+      case 14400:
+      case 19200:
+      case 38400:
+      case 0:
+        expected = Bps14400Plus;
+        break;
+      default:
+        break;
+    }
+    ASSERT_EQ(SpeedClassOfLogon(static_cast<int16_t>(static_cast<uint16_t>(value))), expected)
+        << value;
+  }
+}
+
+// The seconds by the plain rule: each two-column part read as a whole
+// number, the sum within the day.
+std::optional<int32_t> PlainTimeSeconds(std::string_view time, bool logoff) {
+  if (time.size() < 8) return std::nullopt;
+  WholeNumber hours = ReadWholeNumber(time.substr(0, 2));
+  WholeNumber minutes = ReadWholeNumber(time.substr(3, 2));
+  WholeNumber seconds = ReadWholeNumber(time.substr(6, 2));
+  if (!hours.ok || !minutes.ok || !seconds.ok) return std::nullopt;
+  int32_t total = hours.value * 3600 + minutes.value * 60 + seconds.value;
+  if (total < 0 || total > (logoff ? 86400 : 86399)) return std::nullopt;
+  return total;
+}
+
+TEST(LogTimeSeconds, EveryDigitTimeAndEveryOddByteAsThePlainRule) {
+  char time[9] = "00:00:00";
+  // Every hour, minute and second of two digits, 24:00:00 and past it too.
+  for (int h = 0; h < 100; ++h) {
+    for (int m = 0; m < 100; ++m) {
+      for (int sec = 0; sec < 100; sec += (m % 7 == 0 ? 1 : 13)) {
+        for (int part : {0, 1, 2}) {
+          const int value = part == 0 ? h : part == 1 ? m : sec;
+          time[3 * part] = static_cast<char>('0' + value / 10);
+          time[3 * part + 1] = static_cast<char>('0' + value % 10);
+        }
+        for (bool logoff : {false, true}) {
+          ASSERT_EQ(LogTimeSeconds(time, logoff), PlainTimeSeconds(time, logoff))
+              << time << (logoff ? " logoff" : " logon");
+        }
+      }
+    }
+  }
+  // Every byte in every column of a few times: the separators are never
+  // looked at, anything but a digit elsewhere goes by the plain rule.
+  for (const char* base : {"23:59:59", "00:00:00", "24:00:00", "09:05:07"}) {
+    for (int column = 0; column < 8; ++column) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string odd = base;
+        odd[column] = static_cast<char>(byte);
+        odd += "xy";  // what follows the field is no part of it
+        std::string_view field(odd.data(), 8);
+        for (bool logoff : {false, true}) {
+          ASSERT_EQ(LogTimeSeconds(field, logoff), PlainTimeSeconds(field, logoff))
+              << base << " column " << column << " byte " << byte;
+        }
+      }
+    }
+  }
 }
 
 TEST(TallyCallerLine, CallsOpenAndClose) {
