@@ -251,8 +251,8 @@ void SortDownloads(DownloadTable& table) {
   });
   std::vector<Text> names;
   std::vector<int32_t> counts;
-  names.reserve(kMaxDownloadNames);
-  counts.reserve(kMaxDownloadNames);
+  names.reserve(order.size());
+  counts.reserve(order.size());
   for (size_t slot : order) {
     names.push_back(std::move(table.names[slot]));
     counts.push_back(table.counts[slot]);
