@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -30,6 +34,15 @@ std::string ResolvedPath(std::string_view path) {
     if (error) break;
     full = platform::FullPath((std::filesystem::path(full).parent_path() / target).string());
   }
+  // The usual names: a file that exists, or one to be made in a directory
+  // that exists; realpath resolves them with one call per component.
+  char buffer[PATH_MAX];
+  if (realpath(full.c_str(), buffer) != nullptr) return buffer;
+  size_t slash = full.rfind('/');
+  if (errno == ENOENT && slash != std::string::npos && slash > 0) {
+    if (realpath(full.substr(0, slash).c_str(), buffer) != nullptr)
+      return buffer + full.substr(slash);
+  }
   std::filesystem::path resolved = std::filesystem::weakly_canonical(full, error);
   return error ? full : resolved.string();
 }
@@ -47,7 +60,7 @@ HostName HostNameOf(std::string_view path) {
   HostName name;
   struct stat status;
   const std::string host = platform::HostPath(path);
-  if (stat(platform::HostPath(host).c_str(), &status) == 0) {
+  if (stat(host.c_str(), &status) == 0) {
     name.exists = true;
     name.device = status.st_dev;
     name.inode = status.st_ino;

@@ -15,7 +15,9 @@
 //     order; here the state that crosses chunk ends is carried on and
 //     everything with an order of its own (a list file) is written. A merge
 //     that returns false ends the scan there: nothing after that chunk is
-//     merged or read on (a key pressed, a table full).
+//     merged or read on (a key pressed, a table full). A merge may take the
+//     chunk's place in the file too, merge(Chunk&, const ScanSpan&), to read
+//     its lines again; its line() then never cuts a chunk short.
 //   - A line() that returns bool may cut its chunk short: true asks for the
 //     chunk's lines so far to be merged before its next line, as a chunk of
 //     their own, and the chunk goes on from a fresh Chunk{}. For results
@@ -60,9 +62,20 @@ namespace quorin {
 // A chunk state of its own cache lines: the workers write their chunks on
 // every line, and chunks side by side in one line would bounce it between
 // the cores (two lines, as the prefetcher fetches them in pairs).
+// Where a chunk's lines lie in the file: its first line starts at start (at
+// an LF there that belongs to the line before when skipLf), and its last
+// line ends before end; end is UINT64_MAX for a chunk that a stop before a
+// line ended (the lines it holds are its own count of them).
+struct ScanSpan {
+  uint64_t start = 0;
+  uint64_t end = UINT64_MAX;
+  bool skipLf = false;
+};
+
 template <typename Chunk>
 struct alignas(128) ScanSlot {
   Chunk chunk;
+  ScanSpan span;
 };
 
 // The two knobs, from QUORIN_THREADS and QUORIN_CHUNK_BYTES: a whole number
@@ -167,23 +180,32 @@ template <typename Chunk, typename Line, typename Merge, typename Progress,
 ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned progressEvery,
                            Line&& line, Merge&& merge, Progress&& progress,
                            StopBefore&& stopBefore = StopBefore{}) {
+  constexpr bool kCuts =
+      std::is_same_v<decltype(line(std::declval<Chunk&>(), std::string_view())), bool>;
+  constexpr bool kSpans = std::is_invocable_v<Merge&, Chunk&, const ScanSpan&>;
+  static_assert(!(kCuts && kSpans), "a merge that takes its chunk's span gets whole chunks");
   struct Context {
     std::vector<ScanSlot<Chunk>> chunks;
     Line& line;
     Merge& merge;
     Progress& progress;
     StopBefore& stopBefore;
-    bool Merged(Chunk& chunk) {
-      if constexpr (std::is_void_v<decltype(merge(chunk))>) {
-        merge(chunk);
+    bool Merged(ScanSlot<Chunk>& slot) {
+      auto call = [&] {
+        if constexpr (kSpans) {
+          return merge(slot.chunk, static_cast<const ScanSpan&>(slot.span));
+        } else {
+          return merge(slot.chunk);
+        }
+      };
+      if constexpr (std::is_void_v<decltype(call())>) {
+        call();
         return true;
       } else {
-        return merge(chunk);
+        return call();
       }
     }
   };
-  constexpr bool kCuts =
-      std::is_same_v<decltype(line(std::declval<Chunk&>(), std::string_view())), bool>;
   constexpr bool kStops = !std::is_same_v<std::decay_t<StopBefore>, NoScanStop>;
   const size_t slots = ScanSlots(plan);
   Context context{std::vector<ScanSlot<Chunk>>(slots + (kCuts ? 1 : 0)), line, merge, progress,
@@ -194,14 +216,16 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   calls.scan = [](void* c, size_t slot, TextReader& from, uint64_t limit,
                   ScanLineProgress* lineProgress, ScanTurn* turn, bool stops) -> bool {
     Context& self = *static_cast<Context*>(c);
-    Chunk& chunk = self.chunks[slot].chunk;
+    ScanSlot<Chunk>& own = self.chunks[slot];
+    Chunk& chunk = own.chunk;
     chunk = Chunk{};
+    own.span = ScanSpan{TextReaderOffset(from), UINT64_MAX, from.skipLf};
     bool going = true;
     auto handle = [&](std::string_view text) {
       if constexpr (kCuts) {
         if (!going || !self.line(chunk, text)) return;
         if (turn == nullptr) {
-          going = self.Merged(chunk);
+          going = self.Merged(own);
         } else if ((going = AwaitPartTurn(*turn))) {
           self.chunks.back().chunk = std::move(chunk);
           HandOverPart(*turn);
@@ -219,15 +243,17 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
           auto stopHere = [&] {
             if (!going) return true;  // a merge ended the scan: nothing more to read
             if (!self.stopBefore(chunk)) return false;
-            self.Merged(chunk);
+            self.Merged(own);
             going = false;
             return true;
           };
           ForEachTextLineViewUntil(from, limit, stopHere, onLine);
+          if (going) own.span.end = TextReaderOffset(from);
           return;
         }
       }
       ForEachTextLineViewBefore(from, limit, onLine);
+      own.span.end = TextReaderOffset(from);
     };
     if (lineProgress == nullptr) {
       each(handle);
@@ -246,7 +272,7 @@ ScanCounters ScanTextLines(TextReader& reader, const ScanPlan& plan, unsigned pr
   };
   calls.merge = [](void* c, size_t slot) -> bool {
     Context& self = *static_cast<Context*>(c);
-    return self.Merged(self.chunks[slot].chunk);
+    return self.Merged(self.chunks[slot]);
   };
   calls.progress = [](void* c, uint64_t done) { static_cast<Context*>(c)->progress(done); };
   return RunScan(reader, plan, calls, progressEvery);

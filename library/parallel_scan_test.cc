@@ -255,6 +255,84 @@ TEST(ParallelScan, ReadsWhatTheFileGrowsBy) {
   }
 }
 
+// A merge that takes its chunk's span: the chunk's lines read again from the
+// file there, through a reader of their own, are the lines the chunk got;
+// and the spans follow one another.
+struct SpanScan {
+  Lines lines, again;
+  std::vector<ScanSpan> spans;
+};
+template <typename OnMerge>
+SpanScan ScanWithSpans(const std::string& path, const ScanPlan& plan, OnMerge&& onMerge) {
+  TextReader reader;
+  EXPECT_TRUE(OpenTextReader(reader, path));
+  SpanScan result;
+  ScanTextLines<Collected>(
+      reader, plan, 0,
+      [](Collected& chunk, std::string_view line) { chunk.lines.emplace_back(line); },
+      [&](Collected& chunk, const ScanSpan& span) {
+        result.spans.push_back(span);
+        TextReader again;
+        OpenSharedTextReader(again, reader.fd, path, span.start, UINT64_MAX, 64);
+        again.skipLf = span.skipLf;
+        size_t before = result.again.size();
+        ForEachTextLineViewBefore(again, span.end,
+                                  [&](std::string_view line) { result.again.emplace_back(line); });
+        EXPECT_EQ(result.again.size() - before, chunk.lines.size());
+        for (std::string& line : chunk.lines) result.lines.push_back(std::move(line));
+        onMerge();
+      },
+      [](uint64_t) {});
+  return result;
+}
+
+TEST(ParallelScan, AMergeReadsItsChunkAgainFromItsSpan) {
+  quorin_test::ScratchDir dir;
+  std::string path = dir / "input";
+  auto check = [](const SpanScan& got, const Lines& expected, const std::string& label) {
+    EXPECT_EQ(got.lines, expected) << label;
+    EXPECT_EQ(got.again, expected) << label;
+    // Empty chunks (no line starts in them) lie where they were planned.
+    const ScanSpan* last = nullptr;
+    for (const ScanSpan& span : got.spans) {
+      if (span.start == span.end) continue;
+      if (last != nullptr) {
+        EXPECT_EQ(span.start, last->end) << label;
+      }
+      last = &span;
+    }
+  };
+  for (const InputCase& input : Inputs()) {
+    quorin_test::WriteFile(path, input.bytes);
+    Lines expected = ReadLines(path);
+    for (unsigned threads : {1u, 3u}) {
+      for (uint64_t chunkBytes : {1ull, 5ull, 64ull, 0ull}) {
+        check(ScanWithSpans(path, Plan(input.bytes.size(), threads, chunkBytes), [] {}), expected,
+              std::string(input.name) + ", threads " + std::to_string(threads) + ", chunk " +
+                  std::to_string(chunkBytes));
+      }
+    }
+  }
+  // A file that ends in a CR when the scan starts and gets its LF meanwhile:
+  // the span after the chunks starts at that LF, which belongs to the line
+  // before.
+  for (unsigned threads : {1u, 3u}) {
+    const std::string start = "one\r\ntwo\rthree\r";
+    quorin_test::WriteFile(path, start);
+    bool grown = false;
+    SpanScan got = ScanWithSpans(path, Plan(start.size(), threads, 4), [&] {
+      if (grown) return;
+      grown = true;
+      std::ofstream(path, std::ios::binary | std::ios::app) << "\nfour\r\n";
+    });
+    check(got, ReadLines(path), "growth, threads " + std::to_string(threads));
+    if (threads > 1) {
+      EXPECT_TRUE(std::any_of(got.spans.begin(), got.spans.end(),
+                              [](const ScanSpan& span) { return span.skipLf; }));
+    }
+  }
+}
+
 // A merge that returns false ends the scan: no chunk after it is merged and
 // the file's growth is not read, on one thread or several.
 TEST(ParallelScan, AMergeEndsTheScan) {

@@ -47,6 +47,7 @@ bool Refill(TextReader& reader) {
       reader.atReadEnd = true;
       reader.ended = true;
       reader.position = reader.filled = 0;
+      reader.fillOffset = reader.nextOffset;  // TextReaderOffset stays the position
       return false;
     }
   }

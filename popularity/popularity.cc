@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -203,70 +202,17 @@ namespace {
 
 constexpr size_t kRecountBufferBytes = 256u << 10;
 
-// The CRs in [at, end), eight bytes at a time: each byte's count of them
-// kept in a word for up to 255 words, then added up.
-uint64_t CountCarriageReturns(const char* at, const char* end) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
-  uint64_t total = 0;
-  while (end - at >= 8) {
-    uint64_t sums = 0;
-    for (int i = 0; i < 255 && end - at >= 8; ++i, at += 8) {
-      uint64_t word;
-      std::memcpy(&word, at, 8);
-      uint64_t x = word ^ (kOnes * '\r');
-      // 1 in each byte that is zero in x, that is a CR.
-      sums += ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;
-    }
-    uint64_t pairs = (sums & kEvenBytes) + ((sums >> 8) & kEvenBytes);
-    total += (pairs * 0x0001000100010001ull) >> 48;
-  }
-  for (; at < end; ++at) total += *at == '\r';
-  return total;
-}
-
-// The offset just after the CR that ends line number `lines` (from 1) of
-// the log, found a block at a time: every CR ends a line, and the lines
-// before a chunk the scan went past hold no byte 26. False when the log
-// ends before (cut meanwhile); a failed read stops.
-bool OffsetAfterLines(const TextReader& log, uint64_t lines, uint64_t& offset) {
-  std::vector<char> block(kRecountBufferBytes);
-  for (uint64_t at = 0;;) {
-    ssize_t got = ReadFullyAt(log.fd, block.data(), block.size(), static_cast<off_t>(at));
-    if (got < 0) IoErrorStop("reading", log.path, errno);
-    if (got == 0) return false;
-    const char* begin = block.data();
-    const char* end = begin + got;
-    uint64_t crs = CountCarriageReturns(begin, end);
-    if (crs < lines) {
-      lines -= crs;
-      at += static_cast<uint64_t>(got);
-      continue;
-    }
-    const char* next = begin;  // after the CR found last
-    for (; lines > 0; --lines)
-      next = static_cast<const char*>(std::memchr(next, '\r', static_cast<size_t>(end - next))) + 1;
-    offset = at + static_cast<uint64_t>(next - begin);
-    return true;
-  }
-}
-
-// The chunk a merge could not add, counted again from the log: the lines
-// before it skipped, its own through RecountTransferLine. True when the
-// scan goes on after it.
-bool RecountFromLog(const TextReader& log, TransferScanState& state, DownloadTable& table) {
-  uint64_t start = 0;
-  if (state.result.lines > 0 && !OffsetAfterLines(log, state.result.lines, start)) {
-    state.recount = false;
-    return false;
-  }
+// The chunk a merge could not add, its lines read again from the log where
+// the scan found them and counted through RecountTransferLine. True when
+// the scan goes on after it.
+bool RecountFromLog(const TextReader& log, const ScanSpan& span, TransferScanState& state,
+                    DownloadTable& table) {
   TextReader reader;
-  OpenSharedTextReader(reader, log.fd, log.path, start, UINT64_MAX, kRecountBufferBytes);
-  // The LF that may follow the CR before the chunk belongs to that line.
-  reader.skipLf = start > 0;
+  OpenSharedTextReader(reader, log.fd, log.path, span.start, UINT64_MAX, kRecountBufferBytes);
+  reader.skipLf = span.skipLf;
+  reader.fillEnd = span.end;
   ForEachTextLineViewUntil(
-      reader, UINT64_MAX, [&] { return !state.recount; },
+      reader, span.end, [&] { return !state.recount; },
       [&](std::string_view line) { RecountTransferLine(state, table, line); });
   if (reader.readError != 0) IoErrorStop("reading", log.path, reader.readError);
   return FinishTransferRecount(state);
@@ -283,9 +229,9 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
   // scan ends right after that line, as a pass from the top does.
   ScanTextLines<TransferChunk>(
       log, plan, kScanBarLines, ScanTransferChunkLine,
-      [&](const TransferChunk& chunk) {
+      [&](const TransferChunk& chunk, const ScanSpan& span) {
         if (MergeTransferChunk(state, table, chunk)) return true;
-        return state.recount && RecountFromLog(log, state, table);
+        return state.recount && RecountFromLog(log, span, state, table);
       },
       [&](uint64_t done) {
         if (bar != nullptr) AdvanceProgressBar(*bar, done, logSize);
@@ -305,8 +251,8 @@ void SortDownloads(DownloadTable& table) {
   });
   std::vector<Text> names;
   std::vector<int32_t> counts;
-  names.reserve(kMaxDownloadNames);
-  counts.reserve(kMaxDownloadNames);
+  names.reserve(order.size());
+  counts.reserve(order.size());
   for (size_t slot : order) {
     names.push_back(std::move(table.names[slot]));
     counts.push_back(table.counts[slot]);

@@ -52,6 +52,7 @@ struct Run {
   Text maskListPath;            // settings line 112
   uint8_t labelBackground = 0;  // 116
   uint8_t barColour = 0;        // 117
+  bool secondTopTen = false;    // WritesSecondTopTen, worked out once
 };
 
 void NormalColours(const Run& run) {
@@ -129,7 +130,7 @@ void RefuseTakenNames(const Run& run) {
     files.push_back({temporary, temporary, group});
   };
   output(TopTenPath(run), 1);
-  output(SecondTopTenPath(run), WritesSecondTopTen(run) ? 2 : 1);
+  output(SecondTopTenPath(run), run.secondTopTen ? 2 : 1);
   output(parameter.outputPrefix + "SOLBRANE.TXT", 3);
   RefuseNameClashes(files);
 }
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   NormalColours(run);
   platform::ConsoleClearWindow();
   ReadSettingsFile(kSolbraneName, HandleSettingsLine, &run);
+  run.secondTopTen = WritesSecondTopTen(run);
   RefuseTakenNames(run);
   FreeMasks masks;
   ReadFreeMasks(run.maskListPath, masks);
@@ -204,7 +206,6 @@ int main(int argc, char** argv) {
   RequireFile(logPath, kSolbraneName);
   InputFile logFile = OpenFoundInput(logPath, kSolbraneName);
   DownloadTable table;
-  ReserveDownloadTable(table);
   ProgressBar bar;
   ScanResult scan;
   {
@@ -236,7 +237,7 @@ int main(int argc, char** argv) {
   Outputs outputs;
   SetStopCleanup(DiscardOutputs, &outputs);
   CreateOutput(run, outputs.topTen, TopTenPath(run));
-  bool second = WritesSecondTopTen(run);
+  const bool second = run.secondTopTen;
   if (second) CreateOutput(run, outputs.secondTopTen, SecondTopTenPath(run));
   CreateOutput(run, outputs.list, run.parameter.outputPrefix + "SOLBRANE.TXT");
   Text title = ListTitle(scan.sinceDate, TodayString(), TimeString());

@@ -50,8 +50,8 @@ struct TransferScanState {
   bool counted = false;
   std::vector<size_t> slots;  // scratch: each chunk name's slot in the table
   // Set by a merge that found the table running full within its chunk: the
-  // chunk's lines, from its first (line result.lines from the top), are to
-  // be counted again through RecountTransferLine.
+  // chunk's lines, recountLeft of them, are to be counted again through
+  // RecountTransferLine.
   bool recount = false;
   uint64_t recountLeft = 0;
 };
