@@ -379,9 +379,6 @@ void CopyBytes(platform::LeasedFile& in, int out, std::string_view source, std::
     offset += got;
   }
   writerCame();
-  // A copy that takes a file's name is on the disk first, so that a power
-  // loss after the exchange leaves the whole copy, not an empty file.
-  if (!temporary.empty() && fdatasync(out) != 0) fail("writing", target, errno);
   if (close(out) != 0) {
     int error = errno;
     if (!temporary.empty()) unlink(temporary.c_str());

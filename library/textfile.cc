@@ -631,6 +631,18 @@ void WriteTextLine(TextWriter& writer, std::string_view text) {
   WriteText(writer, "\r\n");
 }
 
+// A write-behind writer starts the disk's write-out at every this many bytes.
+constexpr uint64_t kWriteBehindBytes = 8u << 20;
+
+void WroteBehind(TextWriter& writer, size_t size) {
+  if (!writer.writeBehind) return;
+  writer.unsent += size;
+  if (writer.unsent < kWriteBehindBytes) return;
+  // Only begun here; SyncTextWriter waits for it and reports its errors.
+  sync_file_range(writer.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  writer.unsent = 0;
+}
+
 bool FlushTextWriter(TextWriter& writer) {
   // A safe point of the stop signals, but not inside an append, which is
   // one step.
@@ -640,6 +652,7 @@ bool FlushTextWriter(TextWriter& writer) {
     return false;
   }
   if (!WriteAll(writer.fd, writer.buffer.data(), writer.filled)) return false;
+  WroteBehind(writer, writer.filled);
   writer.filled = 0;
   return true;
 }

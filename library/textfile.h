@@ -234,6 +234,10 @@ struct TextWriter {
   std::string hostTarget;
   std::string hostPath;       // path as opened
   bool renameFailed = false;  // TryCloseTextWriter failed at the rename
+  // Set by the caller: what is written goes on to the disk as it comes, so
+  // that a file synced before it takes a name (SyncTextWriter) waits less.
+  bool writeBehind = false;
+  uint64_t unsent = 0;  // bytes written since the last write-out began
   TextWriter() = default;
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -303,6 +307,9 @@ bool FlushTextWriter(TextWriter& writer);
 // so a file that takes another's name survives a power loss with it; false
 // with errno set on failure (no stop).
 bool SyncTextWriter(TextWriter& writer);
+// For a write-behind writer, size bytes written past its buffer (straight
+// to writer.fd): their write-out begins as that of the buffer's does.
+void WroteBehind(TextWriter& writer, size_t size);
 // Flushes, checks and closes (a replacement then takes the target's place);
 // an error is an I/O stop.
 void CloseTextWriter(TextWriter& writer);

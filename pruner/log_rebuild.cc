@@ -38,6 +38,7 @@ void WriteKeptText(const PruneJob& job, TextWriter& rebuilt, std::string_view te
     if (!FlushTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
     if (text.size() >= rebuilt.buffer.size()) {
       if (!WriteAll(rebuilt.fd, text.data(), text.size())) StopRebuild(job, "rebuild", errno);
+      WroteBehind(rebuilt, text.size());
       return;
     }
   }
@@ -54,6 +55,7 @@ void WriteProgress(int column, int row, const PruneCounts& counts) {
 
 void OpenRebuild(PruneJob& job, TextWriter& rebuilt) {
   if (!OpenTextWriter(rebuilt, job.rebuild, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
+  rebuilt.writeBehind = true;  // synced before it replaces the log
   SetStopCleanup(DeleteRebuild, &job.rebuild);
 }
 

@@ -335,9 +335,9 @@ TEST(MossgardFaults, MissingOrMisplacedFileLeavesTheLogsAndTheNextRunCompletes) 
   }
 }
 
-// A copy or a rebuild whose bytes cannot be brought onto the disk never
-// takes a name: the backup copy's failed sync leaves the old backup, the
-// rebuild's leaves the log, and the next run completes.
+// A backup or a rebuild whose bytes cannot be brought onto the disk stops
+// the run before the log is replaced: the log stays as it was, and the next
+// run completes.
 TEST(MossgardFaults, FailedSyncLeavesTheOldFiles) {
   const std::string oldBackup = CrLf({Logon("01-01-92", "10:00:00")});
   const Files fixture = {{"HOST/KARDUN.CFG", Settings("", 0)},
@@ -350,7 +350,7 @@ TEST(MossgardFaults, FailedSyncLeavesTheOldFiles) {
     const char* message;
     Backup backup;
   } rows[] = {
-      {"CALLERS.BAK.$$$", 5, "Error 5 writing CALLERS.BAK: Input/output error", Backup::Unchanged},
+      {"CALLERS.BAK", 5, "Error 5 writing CALLERS.BAK: Input/output error", Backup::WholeLog},
       {"CALLERS.$$$", 1, "I can't rebuild CALLERS: Input/output error", Backup::WholeLog},
   };
   for (const Row& row : rows) {

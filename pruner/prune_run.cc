@@ -4,12 +4,14 @@
 // up, rebuilt from the backup and put in its place.
 #include "prune_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,6 +64,39 @@ struct ClosingInBackground {
   }
   ClosingInBackground(const ClosingInBackground&) = delete;
   ClosingInBackground& operator=(const ClosingInBackground&) = delete;
+};
+
+// The backup's bytes are brought onto the disk on a thread of its own while
+// the log is rebuilt, and waited for before the log is replaced, so that a
+// power loss after the replacement leaves the whole backup the journal names.
+struct SyncingInBackground {
+  int fd = -1;
+  int error = 0;
+  std::thread thread;
+  explicit SyncingInBackground(std::string_view path) {
+    fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+      return;
+    }
+    try {
+      thread = platform::StartWorkerThread([this] { Sync(); });
+    } catch (const std::system_error&) {
+      Sync();
+    }
+  }
+  void Sync() { error = fdatasync(fd) == 0 ? 0 : errno; }
+  // 0, or the error number of the failed sync.
+  int Wait() {
+    if (thread.joinable()) thread.join();
+    return error;
+  }
+  ~SyncingInBackground() {
+    Wait();
+    if (fd >= 0) close(fd);
+  }
+  SyncingInBackground(const SyncingInBackground&) = delete;
+  SyncingInBackground& operator=(const SyncingInBackground&) = delete;
 };
 
 // A temporary's name as the messages give it: as the host writes the file's
@@ -133,6 +168,8 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
     ShowCursor(false, job.cursorStart, job.cursorEnd);
   }
   const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
+  std::optional<SyncingInBackground> backupSync;
+  if (!job.keepBackup) backupSync.emplace(job.backup);
 
   // A kept backup holds the log before the interrupted run pruned it: the
   // rebuild then reads the log itself, still under its lease.
@@ -154,8 +191,10 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
 
   const PruneCounts counts = RebuildLog(job, watched, backup, rebuilt, column, row);
   CloseTextReader(backup);
-  // On the disk before it takes the log's name: the journal then records a
-  // replacement whose bytes a power loss cannot take.
+  // The backup and the rebuild are on the disk before the log is replaced,
+  // so a power loss after it leaves the whole files the journal names (the
+  // rebuild's write-out began as it was written).
+  if (int error = backupSync ? backupSync->Wait() : 0) IoErrorStop("writing", job.backup, error);
   if (!SyncTextWriter(rebuilt) || !TryCloseTextWriter(rebuilt)) {
     StopRebuild(job, "rebuild", errno);
   }
