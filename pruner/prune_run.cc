@@ -9,8 +9,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -70,30 +72,41 @@ struct ClosingInBackground {
 // the log is rebuilt, and waited for before the log is replaced, so that a
 // power loss after the replacement leaves the whole backup the journal names.
 struct SyncingInBackground {
-  int fd = -1;
-  int error = 0;
-  std::thread thread;
+  // Shared with the thread, which is let go rather than joined: a run that
+  // stops meanwhile exits without waiting for it.
+  struct State {
+    int fd = -1;
+    int error = 0;
+    std::atomic<bool> done{false};
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
   explicit SyncingInBackground(std::string_view path) {
-    fd = open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      error = errno;
+    state->fd =
+        open(platform::HostPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (state->fd < 0) {
+      state->error = errno;
+      state->done = true;
       return;
     }
     try {
-      thread = platform::StartWorkerThread([this] { Sync(); });
+      platform::StartWorkerThread([shared = state] { Sync(*shared); }).detach();
     } catch (const std::system_error&) {
-      Sync();
+      Sync(*state);
     }
   }
-  void Sync() { error = fdatasync(fd) == 0 ? 0 : errno; }
+  static void Sync(State& shared) {
+    shared.error = fdatasync(shared.fd) == 0 ? 0 : errno;
+    shared.done.store(true, std::memory_order_release);
+    shared.done.notify_all();
+  }
   // 0, or the error number of the failed sync.
   int Wait() {
-    if (thread.joinable()) thread.join();
-    return error;
+    state->done.wait(false, std::memory_order_acquire);
+    return state->error;
   }
   ~SyncingInBackground() {
     Wait();
-    if (fd >= 0) close(fd);
+    if (state->fd >= 0) close(state->fd);
   }
   SyncingInBackground(const SyncingInBackground&) = delete;
   SyncingInBackground& operator=(const SyncingInBackground&) = delete;
