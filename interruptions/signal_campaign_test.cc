@@ -67,8 +67,9 @@ struct Campaign {
   // Checks, after the interruption, that nothing is lost.
   std::function<void(const Results&, const Files& now)> nothingLost;
   // What the next run must leave, from what the interrupted one left and
-  // whether it ended as a success (exit code 0: it was not interrupted).
-  std::function<Files(const Results&, const Files& interrupted, bool succeeded)> expected;
+  // whether it was a whole run (it ended with exit code 0, or was killed on
+  // its way out with a whole run's files left).
+  std::function<Files(const Results&, const Files& interrupted, bool whole)> expected;
   // The next run's exit code: 0 unless it has nothing left to do.
   std::function<int(const Results&, const Files& interrupted)> nextExitCode;
 };
@@ -170,13 +171,13 @@ Campaign MossgardCampaign() {
       EXPECT_TRUE(kept) << log;
     }
   };
-  // A run that ended as a success is done, and the next is a second run: its
-  // backups are the pruned logs. After any other end the next run finishes
-  // the interrupted one: each backup holds its log as it was before the
-  // interrupted run pruned it, every line of it, and each log is pruned as
-  // one uninterrupted run prunes it.
-  c.expected = [](const Results& results, const Files&, bool succeeded) {
-    if (succeeded) return results.twice;
+  // A whole run is done, and the next is a second run: its backups are the
+  // pruned logs. After any other end the next run finishes the interrupted
+  // one: each backup holds its log as it was before the interrupted run
+  // pruned it, every line of it, and each log is pruned as one uninterrupted
+  // run prunes it.
+  c.expected = [](const Results& results, const Files&, bool whole) {
+    if (whole) return results.twice;
     Files expected = results.once;
     for (const auto& [log, backup] : kLogs) {
       expected[backup] = Get(results.before, log);
@@ -343,7 +344,11 @@ void RunTrial(const Campaign& campaign, const Results& results, const std::strin
   EXPECT_EQ(next.exitCode, campaign.nextExitCode(results, interrupted)) << "the next run\n"
                                                                         << next.out << next.err;
   const Files left = Snapshot(host);
-  EXPECT_EQ(Differences(left, campaign.expected(results, interrupted, succeeded)),
+  // A run killed after its end had removed its journal, on its way out (the
+  // sanitizers' checks at exit make that a long moment), is a whole run too:
+  // its files are those of one uninterrupted run.
+  const bool whole = succeeded || WithoutLocks(interrupted) == WithoutLocks(results.once);
+  EXPECT_EQ(Differences(left, campaign.expected(results, interrupted, whole)),
             std::vector<std::string>{})
       << "after the next run";
 }
