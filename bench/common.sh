@@ -2,6 +2,17 @@
 
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 
+# The settings file on standard output: the given values by line number,
+# OTHERS on the other lines up to LAST_LINE.
+settings() {  # LAST_LINE OTHERS LINE=VALUE...
+  local last=$1 others=$2
+  shift 2
+  PAIRS="$*" OTHERS=$others awk -v last="$last" 'BEGIN {
+    n = split(ENVIRON["PAIRS"], kv, " ")
+    for (i = 1; i <= n; i++) { split(kv[i], p, "="); value[p[1]] = p[2] }
+    for (i = 1; i <= last; i++) printf "%s\r\n", (i in value) ? value[i] : ENVIRON["OTHERS"] }'
+}
+
 # The median of the row of hyperfine's CSV export whose command name is $2.
 median() {
   awk -F, -v name="$2" 'NR > 1 && $1 == name { print $4 }' "$1"

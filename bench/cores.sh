@@ -31,15 +31,6 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-settings() {  # LAST_LINE OTHERS LINE=VALUE...: the settings file
-  local last=$1 others=$2
-  shift 2
-  PAIRS="$*" OTHERS=$others awk -v last="$last" 'BEGIN {
-    n = split(ENVIRON["PAIRS"], kv, " ")
-    for (i = 1; i <= n; i++) { split(kv[i], p, "="); value[p[1]] = p[2] }
-    for (i = 1; i <= last; i++) printf "%s\r\n", (i in value) ? value[i] : ENVIRON["OTHERS"] }'
-}
-
 # Makes the program's host directory $work/$1; prints its command, peer,
 # prepare step and target as four lines.
 setup() {

@@ -54,17 +54,6 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# The settings file: the given values by line number, "0" on the others
-# (for KELDROVA, empty lines).
-settings() {  # LAST_LINE OTHERS LINE=VALUE...
-  local last=$1 others=$2
-  shift 2
-  PAIRS="$*" OTHERS=$others awk -v last="$last" 'BEGIN {
-    n = split(ENVIRON["PAIRS"], kv, " ")
-    for (i = 1; i <= n; i++) { split(kv[i], p, "="); value[p[1]] = p[2] }
-    for (i = 1; i <= last; i++) printf "%s\r\n", (i in value) ? value[i] : ENVIRON["OTHERS"] }'
-}
-
 # A host directory for each input and one for a tenth of it: $1 the
 # directory, $2 the settings, $3 the input's name there, $4 the input.
 make_host() {

@@ -142,19 +142,7 @@ TEST(ParallelScan, SameLinesAsTheOneThreadReader) {
   }
 }
 
-// The file's raw lines, split here: what every raw scan must give.
-Lines RawLines(const std::string& bytes) {
-  Lines lines;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t cr = bytes.find('\r', at);
-    size_t end = cr == std::string::npos
-                     ? bytes.size()
-                     : cr + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 2 : 1);
-    lines.push_back(bytes.substr(at, end - at));
-    at = end;
-  }
-  return lines;
-}
+using quorin_test::RawLines;
 
 // Scans path for raw lines with the plan; onMerge runs after each merge.
 template <typename OnMerge>

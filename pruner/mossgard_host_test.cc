@@ -42,20 +42,7 @@ std::string CopySampleHost(const ScratchDir& dir) {
   return host;
 }
 
-// The lines of a log as MOSSGARD rebuilds it: each with its own end (CR, CR
-// LF, or none at the end), whatever bytes it holds.
-std::vector<std::string> RawLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < bytes.size();) {
-    size_t cr = bytes.find('\r', at);
-    size_t end = cr == std::string::npos
-                     ? bytes.size()
-                     : cr + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 2 : 1);
-    lines.push_back(bytes.substr(at, end - at));
-    at = end;
-  }
-  return lines;
-}
+using quorin_test::RawLines;
 
 bool IsRemark(const std::string& line) {
   return line.size() >= 3 && static_cast<unsigned char>(line[2]) == 0x9D;

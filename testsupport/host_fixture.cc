@@ -97,6 +97,19 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+std::vector<std::string> RawLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < bytes.size();) {
+    size_t cr = bytes.find('\r', at);
+    size_t end = cr == std::string::npos
+                     ? bytes.size()
+                     : cr + (cr + 1 < bytes.size() && bytes[cr + 1] == '\n' ? 2 : 1);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
 namespace {
 
 // Debian's libfaketime, wherever its architecture puts it.

@@ -40,6 +40,9 @@ void WriteSettingsFile(const std::string& path, const std::map<int, std::string>
 std::string CrLf(const std::vector<std::string>& lines);
 // Splits text at CR LF (a missing last line end is allowed).
 std::vector<std::string> SplitCrLf(const std::string& text);
+// Splits bytes into raw lines, each with its own end (CR, CR LF, or none at
+// the end), whatever bytes they hold: what a raw scan or a rebuild gives.
+std::vector<std::string> RawLines(const std::string& bytes);
 
 struct RunResult {
   int exitCode = -1;      // exit code, or 128 + signal

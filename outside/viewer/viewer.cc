@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "end_signals.h"
 #include "host_text.h"
 
 namespace {
@@ -105,15 +106,7 @@ void OnEndSignal(int signalNumber, siginfo_t* info, void*) {
 
 void PassEndSignalsToPager(pid_t pager) {
   pagerPid = pager;
-  struct sigaction action {};
-  action.sa_sigaction = OnEndSignal;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    sigaction(signalNumber, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
-  }
+  HandleEndSignals(OnEndSignal);
 }
 
 // Ends as the signal that ended the pager asked.

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "end_signals.h"
+
 extern char** environ;
 
 namespace {
@@ -75,15 +77,7 @@ void PassOn(int signalNumber, siginfo_t* info, void*) {
 
 void PassEndSignalsTo(pid_t zip) {
   zipPid = zip;
-  struct sigaction action {};
-  action.sa_sigaction = PassOn;
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    struct sigaction old {};
-    sigaction(signalNumber, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(signalNumber, &action, nullptr);
-  }
+  HandleEndSignals(PassOn);
 }
 
 }  // namespace
