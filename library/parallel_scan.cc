@@ -24,7 +24,10 @@ namespace quorin {
 
 namespace {
 
-constexpr size_t kWorkerBufferBytes = 256u << 10;
+// A worker's read buffer stays in its core's own cache while its lines are
+// worked through: with every core reading, a larger one (256 KB) made each
+// line cost more CPU, as the reads then came from the shared cache or memory.
+constexpr size_t kWorkerBufferBytes = 64u << 10;
 constexpr size_t kMinWorkerBufferBytes = 512;
 constexpr size_t kSearchWindow = 512;
 constexpr unsigned kSlotsPerThread = 2;
