@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,32 @@ void ReadFreeMasks(std::string_view path, FreeMasks& masks) {
   CloseTextReader(reader);
 }
 
+bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]) {
+  static_assert(kEntryKeyLength == kMaxFileName);
+  if (name.size() > kMaxFileName) return false;
+  // Trimmed of blanks at both ends, upper-cased.
+  size_t first = 0, end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  while (first < end && name[first] == ' ') ++first;
+  char cleaned[kMaxFileName];
+  const size_t length = end - first;
+  size_t dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    cleaned[i] = UpperChar(name[first + i]);
+    if (cleaned[i] == '.' && dot == length) dot = i;
+  }
+  std::memset(key, ' ', kEntryKeyLength);
+  if (dot == length) {
+    std::memcpy(key, cleaned, length);
+    return true;
+  }
+  // The name part in 9 columns, the extension in the last 3, each cut or
+  // padded with blanks.
+  std::memcpy(key, cleaned, std::min<size_t>(dot, 9));
+  std::memcpy(key + 9, cleaned + dot + 1, std::min<size_t>(length - dot - 1, 3));
+  return true;
+}
+
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey) {
   for (int i = 0; i < masks.count; ++i) {
     if (FixedNameMatches(entryKey, masks.masks[static_cast<size_t>(i)])) return true;
@@ -189,6 +216,52 @@ bool ReadWholeDirIndex(DirIndex& index) {
   return true;
 }
 
+// A key's first 8 and last 4 bytes as numbers that order as the bytes do,
+// compared one by one as unsigned: big-endian words.
+struct KeyWords {
+  uint64_t first;
+  uint32_t last;
+};
+
+KeyWords KeyWordsAt(const uint8_t* key) {
+  KeyWords words;
+  std::memcpy(&words.first, key, 8);
+  std::memcpy(&words.last, key + 8, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    words.first = __builtin_bswap64(words.first);
+    words.last = __builtin_bswap32(words.last);
+  }
+  return words;
+}
+
+// The halving of FindInIndex over a whole index, the key of 12 bytes
+// compared as two words instead of byte by byte: the same records probed in
+// the same order, the same record found (or last probed) whatever the
+// index holds.
+uint64_t FindInWholeIndex(DirIndex& index, std::string_view key) {
+  static_assert(kEntryKeyLength == 12);
+  const KeyWords sought = KeyWordsAt(reinterpret_cast<const uint8_t*>(key.data()));
+  const uint8_t* records = index.whole.data();
+  uint64_t low = 0;
+  uint64_t high = index.records + 1;
+  uint64_t middle = 0;
+  while (high - low > 1) {
+    middle = low + (high - low) / 2;
+    const KeyWords at = KeyWordsAt(records + (middle - 1) * kDirIndexRecordSize);
+    if (sought.first == at.first && sought.last == at.last) {
+      index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
+      return middle;
+    }
+    if (sought.first > at.first || (sought.first == at.first && sought.last > at.last)) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  if (middle != 0) index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
+  return 0;
+}
+
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
@@ -196,6 +269,7 @@ uint64_t FindInIndex(DirIndex& index, std::string_view key) {
   uint64_t low = 0;
   uint64_t high = index.records + 1;
   const bool whole = index.records > 0 && ReadWholeDirIndex(index);
+  if (whole && key.size() == kEntryKeyLength) return FindInWholeIndex(index, key);
   for (int level = 0; high - low > 1; ++level) {
     uint64_t middle = low + (high - low) / 2;
     if (whole) {
@@ -287,17 +361,29 @@ std::vector<Text> ListTitleBlock(std::string_view title) {
   return {Text(), Text(11, ' ') + Text(title), Text(10, ' ') + Text(title.size() + 2, '-'), Text()};
 }
 
-Text ListItem(bool isFree, std::string_view name, int64_t count) {
+void AppendListItem(Text& items, bool isFree, std::string_view name, int64_t count) {
   constexpr size_t kItemWidth = 19;
-  Text item(isFree ? "*" : " ");
-  Text shown = Cut(name, kDownloadNameWidth);
-  item += shown;
-  item.append(kDownloadNameWidth - shown.size(), ' ');
+  constexpr size_t kCountWidth = 3;
+  const size_t start = items.size();
+  items += isFree ? '*' : ' ';
+  std::string_view shown = name.substr(0, kDownloadNameWidth);
+  items += shown;
+  items.append(kDownloadNameWidth - shown.size(), ' ');
   // The count field holds 3 characters; a wider count is shown whole rather
   // than cut, so no caller reads a wrong number, and at least one blank
   // still separates it from the next item.
-  item += PadLeft(std::to_string(count), 3);
-  item.append(item.size() + 1 < kItemWidth ? kItemWidth - item.size() : 1, ' ');
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, count);
+  const size_t width = static_cast<size_t>(written.ptr - digits);
+  if (width < kCountWidth) items.append(kCountWidth - width, ' ');
+  items.append(digits, width);
+  const size_t length = items.size() - start;
+  items.append(length + 1 < kItemWidth ? kItemWidth - length : 1, ' ');
+}
+
+Text ListItem(bool isFree, std::string_view name, int64_t count) {
+  Text item;
+  AppendListItem(item, isFree, name, count);
   return item;
 }
 

@@ -72,6 +72,10 @@ Text FreeMaskOf(std::string_view line);
 // is not a regular file (a FIFO, a device) stops the run, as one that cannot
 // be read does.
 void ReadFreeMasks(std::string_view path, FreeMasks& masks);
+// FixedFileName's key of a name of at most 12 characters, written to key
+// without a Text of its own (the listing makes one for every name); false,
+// with nothing written, for a longer name.
+bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]);
 // True when one of the masks matches the entry key.
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey);
 
@@ -166,6 +170,8 @@ std::vector<Text> ListTitleBlock(std::string_view title);
 // One item of 19 characters: the free mark, the name in 12, the count in 3,
 // 3 blanks. A count above 999 is shown whole, eating into the blanks.
 Text ListItem(bool isFree, std::string_view name, int64_t count);
+// The same item appended to items.
+void AppendListItem(Text& items, bool isFree, std::string_view name, int64_t count);
 // An item line as written: 2 blanks in front.
 Text ItemLineText(std::string_view items);
 // The closing lines; the free-charges line only when a listed file was free.
