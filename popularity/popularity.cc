@@ -86,12 +86,12 @@ size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
   return NameIndexEntry(table.index, table.packed, name);
 }
 
-size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
+size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, Text name,
              int32_t count) {
   size_t slot = table.names.size();
   table.index[entry] = static_cast<uint16_t>(slot + 1);
   table.packed.push_back(packed);
-  table.names.emplace_back(name);
+  table.names.push_back(std::move(name));
   table.counts.push_back(count);
   return slot;
 }
@@ -135,7 +135,15 @@ PackedName PackName(std::string_view name) {
 }
 
 Text UnpackName(const PackedName& packed) {
-  Text name(static_cast<size_t>(packed.high >> 56), '\0');
+  const size_t length = std::min(static_cast<size_t>(packed.high >> 56), kDownloadNameWidth);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The words hold the bytes in their order.
+    char bytes[16];
+    std::memcpy(bytes, &packed.low, 8);
+    std::memcpy(bytes + 8, &packed.high, 8);
+    return Text(bytes, length);
+  }
+  Text name(length, '\0');
   for (size_t i = 0; i < name.size(); ++i)
     name[i] = static_cast<char>(i < 8 ? packed.low >> (8 * i) : packed.high >> (8 * (i - 8)));
   return name;
@@ -180,7 +188,7 @@ size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
     return slot;
   }
   if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
-  return AddAt(table, entry, packed, name, 1);
+  return AddAt(table, entry, packed, Text(name), 1);
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {

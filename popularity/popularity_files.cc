@@ -181,6 +181,7 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   index.records = input.size / kDirIndexRecordSize;
   index.reads = 0;
   index.whole.clear();
+  index.firstSteps.clear();
   index.upper.clear();
 }
 
@@ -216,15 +217,8 @@ bool ReadWholeDirIndex(DirIndex& index) {
   return true;
 }
 
-// A key's first 8 and last 4 bytes as numbers that order as the bytes do,
-// compared one by one as unsigned: big-endian words.
-struct KeyWords {
-  uint64_t first;
-  uint32_t last;
-};
-
-KeyWords KeyWordsAt(const uint8_t* key) {
-  KeyWords words;
+DirIndexKeyWords KeyWordsAt(const uint8_t* key) {
+  DirIndexKeyWords words;
   std::memcpy(&words.first, key, 8);
   std::memcpy(&words.last, key + 8, 4);
   if constexpr (std::endian::native == std::endian::little) {
@@ -234,29 +228,49 @@ KeyWords KeyWordsAt(const uint8_t* key) {
   return words;
 }
 
+// The key words of the record each of the first halving steps probes, from
+// the step at node, which halves low to high.
+void KeepFirstSteps(DirIndex& index, size_t node, uint64_t low, uint64_t high, int step) {
+  if (high - low <= 1 || step == kDirIndexKeptSteps) return;
+  const uint64_t middle = low + (high - low) / 2;
+  index.firstSteps[node] = KeyWordsAt(&index.whole[(middle - 1) * kDirIndexRecordSize]);
+  KeepFirstSteps(index, 2 * node, low, middle, step + 1);
+  KeepFirstSteps(index, 2 * node + 1, middle, high, step + 1);
+}
+
 // The halving of FindInIndex over a whole index, the key of 12 bytes
 // compared as two words instead of byte by byte: the same records probed in
 // the same order, the same record found (or last probed) whatever the
 // index holds.
 uint64_t FindInWholeIndex(DirIndex& index, std::string_view key) {
   static_assert(kEntryKeyLength == 12);
-  const KeyWords sought = KeyWordsAt(reinterpret_cast<const uint8_t*>(key.data()));
+  const DirIndexKeyWords sought = KeyWordsAt(reinterpret_cast<const uint8_t*>(key.data()));
   const uint8_t* records = index.whole.data();
   uint64_t low = 0;
   uint64_t high = index.records + 1;
+  if (index.firstSteps.empty()) {
+    index.firstSteps.resize(size_t{1} << kDirIndexKeptSteps);
+    KeepFirstSteps(index, 1, low, high, 0);
+  }
   uint64_t middle = 0;
-  while (high - low > 1) {
+  size_t node = 1;
+  for (int step = 0; high - low > 1; ++step) {
     middle = low + (high - low) / 2;
-    const KeyWords at = KeyWordsAt(records + (middle - 1) * kDirIndexRecordSize);
-    if (sought.first == at.first && sought.last == at.last) {
+    const DirIndexKeyWords at = step < kDirIndexKeptSteps
+                                    ? index.firstSteps[node]
+                                    : KeyWordsAt(records + (middle - 1) * kDirIndexRecordSize);
+    const bool firstEqual = sought.first == at.first;
+    if (firstEqual && sought.last == at.last) {
       index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
       return middle;
     }
-    if (sought.first > at.first || (sought.first == at.first && sought.last > at.last)) {
-      low = middle;
-    } else {
-      high = middle;
-    }
+    // Which half, chosen without a branch: the halving's steps cannot be
+    // foretold.
+    const bool above = sought.first > at.first || (firstEqual && sought.last > at.last);
+    const uint64_t mask = 0 - static_cast<uint64_t>(above);
+    low = (middle & mask) | (low & ~mask);
+    high = (high & mask) | (middle & ~mask);
+    node = 2 * node + (above ? 1 : 0);
   }
   if (middle != 0) index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
   return 0;

@@ -94,6 +94,15 @@ void EncodeDirIndexRecord(const DirIndexRecord& record, uint8_t* bytes);
 
 constexpr uint64_t kWholeDirIndexBytes = 2u << 20;
 
+// A key's first 8 and last 4 bytes as numbers that order as the bytes do,
+// compared one by one as unsigned: big-endian words.
+struct DirIndexKeyWords {
+  uint64_t first = 0;
+  uint32_t last = 0;
+};
+// Halving steps whose records a whole index keeps apart as key words.
+constexpr int kDirIndexKeptSteps = 9;
+
 // DIR.IND opened for lookups by record number; the descriptor is closed with
 // the object.
 struct DirIndex {
@@ -105,6 +114,10 @@ struct DirIndex {
   // An index of up to kWholeDirIndexBytes is read whole at the first
   // lookup, in one read, and searched here.
   std::vector<uint8_t> whole;
+  // Of a whole index, the keys of the records its first halving steps
+  // probe, which every lookup passes, side by side so that they stay in the
+  // cache: the first step's at 1, the two after step n's at 2n and 2n + 1.
+  std::vector<DirIndexKeyWords> firstSteps;
   // Of a larger one, the records of the first halving steps, which every
   // lookup passes, kept once read so that each lookup reads only the deeper
   // ones from the file, a record at a time.

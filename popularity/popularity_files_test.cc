@@ -309,7 +309,8 @@ TEST(FindInIndex, WholeIndexAsTheHalvingRecordByRecord) {
     SCOPED_TRACE(round);
     std::vector<DirIndexRecord> records;
     std::vector<std::string> keys;
-    const size_t count = random() % 40;
+    // Some indexes deeper than the halving steps kept apart.
+    const size_t count = round % 10 == 9 ? 1500 + random() % 600 : random() % 40;
     for (size_t i = 0; i < count; ++i) {
       keys.push_back(randomKey());
       records.push_back(Entry(keys.back().c_str(), static_cast<uint16_t>(i), 7));
