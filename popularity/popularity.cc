@@ -96,43 +96,7 @@ size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, Text 
   return slot;
 }
 
-// Up to eight bytes from at, the first in the lowest byte, read without
-// going beyond at + length.
-uint64_t LoadLow(const char* at, size_t length) {
-  uint64_t word = 0;
-  if (length >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, at, 4);
-    std::memcpy(&last, at + length - 4, 4);
-    // The two reads overlap with the same bytes in the same places.
-    return first | static_cast<uint64_t>(last) << (8 * (length - 4));
-  }
-  for (size_t i = 0; i < length; ++i)
-    word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
-  return word;
-}
-
 }  // namespace
-
-PackedName PackName(std::string_view name) {
-  PackedName packed;
-  size_t length = std::min(name.size(), kDownloadNameWidth);
-  if constexpr (std::endian::native == std::endian::little) {
-    packed.low = LoadLow(name.data(), std::min<size_t>(length, 8));
-    if (length > 8) packed.high = LoadLow(name.data() + 8, length - 8);
-  } else {
-    for (size_t i = 0; i < length; ++i) {
-      uint64_t byte = static_cast<uint8_t>(name[i]);
-      if (i < 8) {
-        packed.low |= byte << (8 * i);
-      } else {
-        packed.high |= byte << (8 * (i - 8));
-      }
-    }
-  }
-  packed.high |= static_cast<uint64_t>(length) << 56;
-  return packed;
-}
 
 Text UnpackName(const PackedName& packed) {
   const size_t length = std::min(static_cast<size_t>(packed.high >> 56), kDownloadNameWidth);

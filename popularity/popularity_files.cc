@@ -77,14 +77,6 @@ std::string_view TransferName(std::string_view line) {
   return TransferFieldsOf(line).name;
 }
 
-bool IsDownloadType(std::string_view type) {
-  return type.size() >= 2 && type[1] == 'D';
-}
-
-bool IsCountedName(std::string_view name) {
-  return name.empty() || name.back() != '*';
-}
-
 TransferRecord ParseTransferLine(std::string_view line) {
   return {Text(TransferType(line)), Text(TransferDate(line)), Text(TransferName(line))};
 }

@@ -51,9 +51,14 @@ TransferFields TransferFieldsOf(std::string_view line);
 std::string_view TransferType(std::string_view line);
 std::string_view TransferDate(std::string_view line);
 std::string_view TransferName(std::string_view line);
-bool IsDownloadType(std::string_view type);
+// Inline, as the next one: asked of every line of the log.
+inline bool IsDownloadType(std::string_view type) {
+  return type.size() >= 2 && type[1] == 'D';
+}
 // False for a name ending in "*", which is never counted.
-bool IsCountedName(std::string_view name);
+inline bool IsCountedName(std::string_view name) {
+  return name.empty() || name.back() != '*';
+}
 
 // --- free-file masks ---
 
