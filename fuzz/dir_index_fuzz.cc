@@ -1,7 +1,7 @@
 // Lookups by halving in a fuzzed DIR.IND: in any file a record found has
-// the key looked for and lies inside the file, and the reads stay about
-// log2 of the records; in the same records sorted, every record's key is
-// found.
+// the key looked for and lies inside the file, the reads stay about log2 of
+// the records, and the lookup ends at the record the plain halving ends
+// at; in the same records sorted, every record's key is found.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,11 +42,33 @@ std::string_view KeyOf(std::string_view records, uint64_t number) {
   return records.substr((number - 1) * kDirIndexRecordSize, kEntryKeyLength);
 }
 
-// Looks the key up and checks what a lookup promises in any file.
+// The halving record by record, each key compared byte by byte: the number
+// found (0: none) and the key of the record it ended at.
+uint64_t PlainHalving(std::string_view records, std::string_view key, std::string_view& last) {
+  uint64_t low = 0, high = records.size() / kDirIndexRecordSize + 1;
+  while (high - low > 1) {
+    uint64_t middle = low + (high - low) / 2;
+    last = KeyOf(records, middle);
+    int order = CompareEntryKeys(key, last);
+    if (order == 0) return middle;
+    if (order > 0) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return 0;
+}
+
+// Looks the key up and checks what a lookup promises in any file, and that
+// it ends where the plain halving ends.
 uint64_t Lookup(DirIndex& index, std::string_view records, std::string_view key) {
   uint64_t readsBefore = index.reads;
   uint64_t number = FindInIndex(index, key);
   Require(index.reads - readsBefore <= 64);
+  std::string_view last;
+  Require(PlainHalving(records, key, last) == number);
+  if (!last.empty()) Require(std::string_view(index.found.key, kEntryKeyLength) == last);
   if (number != 0) {
     Require(number <= index.records);
     Require(KeyOf(records, number) == key);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <numeric>
 #include <string>
 
 #include "frame.h"
@@ -87,56 +86,28 @@ size_t IndexEntryOf(const DownloadTable& table, const PackedName& name) {
   return NameIndexEntry(table.index, table.packed, name);
 }
 
-size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, std::string_view name,
+size_t AddAt(DownloadTable& table, size_t entry, const PackedName& packed, Text name,
              int32_t count) {
   size_t slot = table.names.size();
   table.index[entry] = static_cast<uint16_t>(slot + 1);
   table.packed.push_back(packed);
-  table.names.emplace_back(name);
+  table.names.push_back(std::move(name));
   table.counts.push_back(count);
   return slot;
 }
 
-// Up to eight bytes from at, the first in the lowest byte, read without
-// going beyond at + length.
-uint64_t LoadLow(const char* at, size_t length) {
-  uint64_t word = 0;
-  if (length >= 4) {
-    uint32_t first, last;
-    std::memcpy(&first, at, 4);
-    std::memcpy(&last, at + length - 4, 4);
-    // The two reads overlap with the same bytes in the same places.
-    return first | static_cast<uint64_t>(last) << (8 * (length - 4));
-  }
-  for (size_t i = 0; i < length; ++i)
-    word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
-  return word;
-}
-
 }  // namespace
 
-PackedName PackName(std::string_view name) {
-  PackedName packed;
-  size_t length = std::min(name.size(), kDownloadNameWidth);
-  if constexpr (std::endian::native == std::endian::little) {
-    packed.low = LoadLow(name.data(), std::min<size_t>(length, 8));
-    if (length > 8) packed.high = LoadLow(name.data() + 8, length - 8);
-  } else {
-    for (size_t i = 0; i < length; ++i) {
-      uint64_t byte = static_cast<uint8_t>(name[i]);
-      if (i < 8) {
-        packed.low |= byte << (8 * i);
-      } else {
-        packed.high |= byte << (8 * (i - 8));
-      }
-    }
-  }
-  packed.high |= static_cast<uint64_t>(length) << 56;
-  return packed;
-}
-
 Text UnpackName(const PackedName& packed) {
-  Text name(static_cast<size_t>(packed.high >> 56), '\0');
+  const size_t length = std::min(static_cast<size_t>(packed.high >> 56), kDownloadNameWidth);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The words hold the bytes in their order.
+    char bytes[16];
+    std::memcpy(bytes, &packed.low, 8);
+    std::memcpy(bytes + 8, &packed.high, 8);
+    return Text(bytes, length);
+  }
+  Text name(length, '\0');
   for (size_t i = 0; i < name.size(); ++i)
     name[i] = static_cast<char>(i < 8 ? packed.low >> (8 * i) : packed.high >> (8 * (i - 8)));
   return name;
@@ -181,7 +152,7 @@ size_t CountDownloadAt(DownloadTable& table, std::string_view name) {
     return slot;
   }
   if (table.names.size() >= kMaxDownloadNames) return kNoDownloadSlot;
-  return AddAt(table, entry, packed, name, 1);
+  return AddAt(table, entry, packed, Text(name), 1);
 }
 
 bool CountDownload(DownloadTable& table, std::string_view name) {
@@ -242,20 +213,86 @@ ScanResult ScanTransferLog(TextReader& log, uint64_t logSize, DownloadTable& tab
 
 // --- the order of the list ---
 
+namespace {
+
+// A name's first 8 bytes, zero-padded, as a number that orders as they do
+// (big-endian): names whose words differ order as their words; names whose
+// words are equal are compared whole.
+uint64_t NameOrderWord(std::string_view name) {
+  uint8_t bytes[8] = {};
+  std::memcpy(bytes, name.data(), std::min<size_t>(name.size(), 8));
+  uint64_t word = 0;
+  for (uint8_t byte : bytes) word = word << 8 | byte;
+  return word;
+}
+
+// The order of the list as twelve bytes: the count (highest first: its bits
+// turned so that a higher count is a lower number), then the name's word.
+struct SortEntry {
+  uint64_t word;
+  uint32_t countKey;
+  uint32_t slot;
+};
+constexpr int kSortDigits = 12;
+
+uint8_t SortDigit(const SortEntry& entry, int digit) {
+  return static_cast<uint8_t>(digit < 8 ? entry.word >> (8 * digit)
+                                        : entry.countKey >> (8 * (digit - 8)));
+}
+
+// Sorted by their twelve bytes, a byte at a time from the last (each pass
+// keeps the order of the one before among equal bytes); a byte that all
+// entries share is passed over.
+void SortByKeys(std::vector<SortEntry>& entries) {
+  std::vector<SortEntry> other(entries.size());
+  for (int digit = 0; digit < kSortDigits; ++digit) {
+    size_t starts[256] = {};
+    for (const SortEntry& entry : entries) ++starts[SortDigit(entry, digit)];
+    if (entries.empty() || starts[SortDigit(entries[0], digit)] == entries.size()) continue;
+    size_t at = 0;
+    for (size_t& start : starts) {
+      size_t count = start;
+      start = at;
+      at += count;
+    }
+    for (const SortEntry& entry : entries) other[starts[SortDigit(entry, digit)]++] = entry;
+    entries.swap(other);
+  }
+}
+
+}  // namespace
+
 void SortDownloads(DownloadTable& table) {
-  std::vector<size_t> order(table.names.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(), [&table](size_t a, size_t b) {
-    if (table.counts[a] != table.counts[b]) return table.counts[a] > table.counts[b];
-    return table.names[a] < table.names[b];
-  });
+  std::vector<SortEntry> order(table.names.size());
+  for (size_t slot = 0; slot < order.size(); ++slot) {
+    // The sign bit turned over orders the counts as unsigned numbers; all
+    // bits turned over, from the highest down.
+    uint32_t biased = static_cast<uint32_t>(table.counts[slot]) ^ 0x80000000u;
+    order[slot] = {NameOrderWord(table.names[slot]), ~biased, static_cast<uint32_t>(slot)};
+  }
+  SortByKeys(order);
+  // Equal counts and equal first 8 bytes: the names compared whole.
+  for (size_t first = 0; first < order.size();) {
+    size_t end = first + 1;
+    while (end < order.size() && order[end].word == order[first].word &&
+           order[end].countKey == order[first].countKey)
+      ++end;
+    if (end - first > 1) {
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+                order.begin() + static_cast<std::ptrdiff_t>(end),
+                [&table](const SortEntry& a, const SortEntry& b) {
+                  return table.names[a.slot] < table.names[b.slot];
+                });
+    }
+    first = end;
+  }
   std::vector<Text> names;
   std::vector<int32_t> counts;
   names.reserve(order.size());
   counts.reserve(order.size());
-  for (size_t slot : order) {
-    names.push_back(std::move(table.names[slot]));
-    counts.push_back(table.counts[slot]);
+  for (const SortEntry& entry : order) {
+    names.push_back(std::move(table.names[entry.slot]));
+    counts.push_back(table.counts[entry.slot]);
   }
   table.names = std::move(names);
   table.counts = std::move(counts);
@@ -278,7 +315,10 @@ ListingResult WriteListing(const DownloadTable& table, int64_t threshold, Packed
   for (size_t i = 0; i < n; ++i) {
     if (bar != nullptr) AdvanceProgressBar(*bar, i + 1, n);
     if (table.counts[i] < threshold) continue;
-    Text key = FixedFileName(table.names[i]);
+    char fixed[kEntryKeyLength];
+    Text longKey;
+    std::string_view key(fixed, kEntryKeyLength);
+    if (!FixedNameKey(table.names[i], fixed)) key = longKey = FixedFileName(table.names[i]);
     if (FindInIndex(index, key) == 0) continue;
     auto bytes = EncodeTopTenRecord(MakeTopTenRecord(index.found, table.counts[i], since));
     std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -287,7 +327,7 @@ ListingResult WriteListing(const DownloadTable& table, int64_t threshold, Packed
     bool isFree = IsFreeFile(masks, key);
     if (isFree) ++result.free;
     ++result.listed;
-    items += ListItem(isFree, table.names[i], table.counts[i]);
+    AppendListItem(items, isFree, table.names[i], table.counts[i]);
     if (items.size() > kItemLineLimit) {
       WriteTextLine(*outputs.list, ItemLineText(items));
       items.clear();

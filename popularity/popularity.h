@@ -4,8 +4,11 @@
 // SOLBRANE.TXT.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +52,43 @@ struct PackedName {
   uint64_t low = 0, high = 0;
   bool operator==(const PackedName&) const = default;
 };
-PackedName PackName(std::string_view name);
+// Up to eight bytes from at, the first in the lowest byte, read without
+// going beyond at + length.
+inline uint64_t LoadPackedWord(const char* at, size_t length) {
+  uint64_t word = 0;
+  if (length >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, at, 4);
+    std::memcpy(&last, at + length - 4, 4);
+    // The two reads overlap with the same bytes in the same places.
+    return first | static_cast<uint64_t>(last) << (8 * (length - 4));
+  }
+  for (size_t i = 0; i < length; ++i)
+    word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
+  return word;
+}
+
+// Inline: every counted download packs its name.
+inline PackedName PackName(std::string_view name) {
+  PackedName packed;
+  size_t length = std::min(name.size(), kDownloadNameWidth);
+  if constexpr (std::endian::native == std::endian::little) {
+    packed.low = LoadPackedWord(name.data(), std::min<size_t>(length, 8));
+    if (length > 8) packed.high = LoadPackedWord(name.data() + 8, length - 8);
+  } else {
+    for (size_t i = 0; i < length; ++i) {
+      uint64_t byte = static_cast<uint8_t>(name[i]);
+      if (i < 8) {
+        packed.low |= byte << (8 * i);
+      } else {
+        packed.high |= byte << (8 * (i - 8));
+      }
+    }
+  }
+  packed.high |= static_cast<uint64_t>(length) << 56;
+  return packed;
+}
+
 // The name a packed name holds.
 Text UnpackName(const PackedName& packed);
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -76,14 +77,6 @@ std::string_view TransferName(std::string_view line) {
   return TransferFieldsOf(line).name;
 }
 
-bool IsDownloadType(std::string_view type) {
-  return type.size() >= 2 && type[1] == 'D';
-}
-
-bool IsCountedName(std::string_view name) {
-  return name.empty() || name.back() != '*';
-}
-
 TransferRecord ParseTransferLine(std::string_view line) {
   return {Text(TransferType(line)), Text(TransferDate(line)), Text(TransferName(line))};
 }
@@ -113,6 +106,32 @@ void ReadFreeMasks(std::string_view path, FreeMasks& masks) {
     if (!mask.empty()) masks.masks[static_cast<size_t>(masks.count++)] = mask;
   }
   CloseTextReader(reader);
+}
+
+bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]) {
+  static_assert(kEntryKeyLength == kMaxFileName);
+  if (name.size() > kMaxFileName) return false;
+  // Trimmed of blanks at both ends, upper-cased.
+  size_t first = 0, end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  while (first < end && name[first] == ' ') ++first;
+  char cleaned[kMaxFileName];
+  const size_t length = end - first;
+  size_t dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    cleaned[i] = UpperChar(name[first + i]);
+    if (cleaned[i] == '.' && dot == length) dot = i;
+  }
+  std::memset(key, ' ', kEntryKeyLength);
+  if (dot == length) {
+    std::memcpy(key, cleaned, length);
+    return true;
+  }
+  // The name part in 9 columns, the extension in the last 3, each cut or
+  // padded with blanks.
+  std::memcpy(key, cleaned, std::min<size_t>(dot, 9));
+  std::memcpy(key + 9, cleaned + dot + 1, std::min<size_t>(length - dot - 1, 3));
+  return true;
 }
 
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey) {
@@ -154,6 +173,7 @@ void OpenDirIndex(DirIndex& index, std::string_view path) {
   index.records = input.size / kDirIndexRecordSize;
   index.reads = 0;
   index.whole.clear();
+  index.firstSteps.clear();
   index.upper.clear();
 }
 
@@ -189,6 +209,65 @@ bool ReadWholeDirIndex(DirIndex& index) {
   return true;
 }
 
+DirIndexKeyWords KeyWordsAt(const uint8_t* key) {
+  DirIndexKeyWords words;
+  std::memcpy(&words.first, key, 8);
+  std::memcpy(&words.last, key + 8, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    words.first = __builtin_bswap64(words.first);
+    words.last = __builtin_bswap32(words.last);
+  }
+  return words;
+}
+
+// The key words of the record each of the first halving steps probes, from
+// the step at node, which halves low to high.
+void KeepFirstSteps(DirIndex& index, size_t node, uint64_t low, uint64_t high, int step) {
+  if (high - low <= 1 || step == kDirIndexKeptSteps) return;
+  const uint64_t middle = low + (high - low) / 2;
+  index.firstSteps[node] = KeyWordsAt(&index.whole[(middle - 1) * kDirIndexRecordSize]);
+  KeepFirstSteps(index, 2 * node, low, middle, step + 1);
+  KeepFirstSteps(index, 2 * node + 1, middle, high, step + 1);
+}
+
+// The halving of FindInIndex over a whole index, the key of 12 bytes
+// compared as two words instead of byte by byte: the same records probed in
+// the same order, the same record found (or last probed) whatever the
+// index holds.
+uint64_t FindInWholeIndex(DirIndex& index, std::string_view key) {
+  static_assert(kEntryKeyLength == 12);
+  const DirIndexKeyWords sought = KeyWordsAt(reinterpret_cast<const uint8_t*>(key.data()));
+  const uint8_t* records = index.whole.data();
+  uint64_t low = 0;
+  uint64_t high = index.records + 1;
+  if (index.firstSteps.empty()) {
+    index.firstSteps.resize(size_t{1} << kDirIndexKeptSteps);
+    KeepFirstSteps(index, 1, low, high, 0);
+  }
+  uint64_t middle = 0;
+  size_t node = 1;
+  for (int step = 0; high - low > 1; ++step) {
+    middle = low + (high - low) / 2;
+    const DirIndexKeyWords at = step < kDirIndexKeptSteps
+                                    ? index.firstSteps[node]
+                                    : KeyWordsAt(records + (middle - 1) * kDirIndexRecordSize);
+    const bool firstEqual = sought.first == at.first;
+    if (firstEqual && sought.last == at.last) {
+      index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
+      return middle;
+    }
+    // Which half, chosen without a branch: the halving's steps cannot be
+    // foretold.
+    const bool above = sought.first > at.first || (firstEqual && sought.last > at.last);
+    const uint64_t mask = 0 - static_cast<uint64_t>(above);
+    low = (middle & mask) | (low & ~mask);
+    high = (high & mask) | (middle & ~mask);
+    node = 2 * node + (above ? 1 : 0);
+  }
+  if (middle != 0) index.found = DecodeDirIndexRecord(records + (middle - 1) * kDirIndexRecordSize);
+  return 0;
+}
+
 }  // namespace
 
 uint64_t FindInIndex(DirIndex& index, std::string_view key) {
@@ -196,6 +275,7 @@ uint64_t FindInIndex(DirIndex& index, std::string_view key) {
   uint64_t low = 0;
   uint64_t high = index.records + 1;
   const bool whole = index.records > 0 && ReadWholeDirIndex(index);
+  if (whole && key.size() == kEntryKeyLength) return FindInWholeIndex(index, key);
   for (int level = 0; high - low > 1; ++level) {
     uint64_t middle = low + (high - low) / 2;
     if (whole) {
@@ -287,17 +367,29 @@ std::vector<Text> ListTitleBlock(std::string_view title) {
   return {Text(), Text(11, ' ') + Text(title), Text(10, ' ') + Text(title.size() + 2, '-'), Text()};
 }
 
-Text ListItem(bool isFree, std::string_view name, int64_t count) {
+void AppendListItem(Text& items, bool isFree, std::string_view name, int64_t count) {
   constexpr size_t kItemWidth = 19;
-  Text item(isFree ? "*" : " ");
-  Text shown = Cut(name, kDownloadNameWidth);
-  item += shown;
-  item.append(kDownloadNameWidth - shown.size(), ' ');
+  constexpr size_t kCountWidth = 3;
+  const size_t start = items.size();
+  items += isFree ? '*' : ' ';
+  std::string_view shown = name.substr(0, kDownloadNameWidth);
+  items += shown;
+  items.append(kDownloadNameWidth - shown.size(), ' ');
   // The count field holds 3 characters; a wider count is shown whole rather
   // than cut, so no caller reads a wrong number, and at least one blank
   // still separates it from the next item.
-  item += PadLeft(std::to_string(count), 3);
-  item.append(item.size() + 1 < kItemWidth ? kItemWidth - item.size() : 1, ' ');
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, count);
+  const size_t width = static_cast<size_t>(written.ptr - digits);
+  if (width < kCountWidth) items.append(kCountWidth - width, ' ');
+  items.append(digits, width);
+  const size_t length = items.size() - start;
+  items.append(length + 1 < kItemWidth ? kItemWidth - length : 1, ' ');
+}
+
+Text ListItem(bool isFree, std::string_view name, int64_t count) {
+  Text item;
+  AppendListItem(item, isFree, name, count);
   return item;
 }
 

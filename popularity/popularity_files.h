@@ -51,9 +51,14 @@ TransferFields TransferFieldsOf(std::string_view line);
 std::string_view TransferType(std::string_view line);
 std::string_view TransferDate(std::string_view line);
 std::string_view TransferName(std::string_view line);
-bool IsDownloadType(std::string_view type);
+// Inline, as the next one: asked of every line of the log.
+inline bool IsDownloadType(std::string_view type) {
+  return type.size() >= 2 && type[1] == 'D';
+}
 // False for a name ending in "*", which is never counted.
-bool IsCountedName(std::string_view name);
+inline bool IsCountedName(std::string_view name) {
+  return name.empty() || name.back() != '*';
+}
 
 // --- free-file masks ---
 
@@ -72,6 +77,10 @@ Text FreeMaskOf(std::string_view line);
 // is not a regular file (a FIFO, a device) stops the run, as one that cannot
 // be read does.
 void ReadFreeMasks(std::string_view path, FreeMasks& masks);
+// FixedFileName's key of a name of at most 12 characters, written to key
+// without a Text of its own (the listing makes one for every name); false,
+// with nothing written, for a longer name.
+bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]);
 // True when one of the masks matches the entry key.
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey);
 
@@ -90,6 +99,15 @@ void EncodeDirIndexRecord(const DirIndexRecord& record, uint8_t* bytes);
 
 constexpr uint64_t kWholeDirIndexBytes = 2u << 20;
 
+// A key's first 8 and last 4 bytes as numbers that order as the bytes do,
+// compared one by one as unsigned: big-endian words.
+struct DirIndexKeyWords {
+  uint64_t first = 0;
+  uint32_t last = 0;
+};
+// Halving steps whose records a whole index keeps apart as key words.
+constexpr int kDirIndexKeptSteps = 9;
+
 // DIR.IND opened for lookups by record number; the descriptor is closed with
 // the object.
 struct DirIndex {
@@ -101,6 +119,10 @@ struct DirIndex {
   // An index of up to kWholeDirIndexBytes is read whole at the first
   // lookup, in one read, and searched here.
   std::vector<uint8_t> whole;
+  // Of a whole index, the keys of the records its first halving steps
+  // probe, which every lookup passes, side by side so that they stay in the
+  // cache: the first step's at 1, the two after step n's at 2n and 2n + 1.
+  std::vector<DirIndexKeyWords> firstSteps;
   // Of a larger one, the records of the first halving steps, which every
   // lookup passes, kept once read so that each lookup reads only the deeper
   // ones from the file, a record at a time.
@@ -166,6 +188,8 @@ std::vector<Text> ListTitleBlock(std::string_view title);
 // One item of 19 characters: the free mark, the name in 12, the count in 3,
 // 3 blanks. A count above 999 is shown whole, eating into the blanks.
 Text ListItem(bool isFree, std::string_view name, int64_t count);
+// The same item appended to items.
+void AppendListItem(Text& items, bool isFree, std::string_view name, int64_t count);
 // An item line as written: 2 blanks in front.
 Text ItemLineText(std::string_view items);
 // The closing lines; the free-charges line only when a listed file was free.

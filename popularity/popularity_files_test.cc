@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "frame.h"
 #include "host_fixture.h"
 
 namespace quorin {
@@ -83,6 +85,46 @@ TEST(FreeMasks, LinesBecomeFixedMasks) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
     EXPECT_EQ(FreeMaskOf(row.line), row.mask);
+  }
+}
+
+// The key written in place against FixedFileName's: blanks around and
+// inside, dots anywhere, parts too long, lower case, codes 0 and above 127.
+TEST(FixedNameKey, AsFixedFileName) {
+  const char* names[] = {"",
+                         "A",
+                         "file.zip",
+                         " file.zip  ",
+                         "   ",
+                         ".",
+                         "..",
+                         "A.",
+                         ".ZIP",
+                         "ABCDEFGHIJ.Z",
+                         "ABC.DEFGHIJ",
+                         "A.B.C",
+                         "ABCDEFGHIJKL",
+                         "a b.c d",
+                         "\xE1.\xFF",
+                         "ABCDEFGHI.ZIP"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    char key[kEntryKeyLength];
+    bool written = FixedNameKey(name, key);
+    ASSERT_EQ(written, std::strlen(name) <= 12);
+    if (written) {
+      EXPECT_EQ(std::string(key, kEntryKeyLength), FixedFileName(name));
+    }
+  }
+  std::mt19937 random(3);
+  const char letters[] = {' ', '.', 'a', 'z', 'A', 'Z', '{', '`', '\0', '\xE1'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string name(random() % 13, ' ');
+    for (char& c : name) c = letters[random() % sizeof letters];
+    SCOPED_TRACE(name);
+    char key[kEntryKeyLength];
+    ASSERT_TRUE(FixedNameKey(name, key));
+    EXPECT_EQ(std::string(key, kEntryKeyLength), FixedFileName(name));
   }
 }
 
@@ -230,6 +272,70 @@ TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
   EXPECT_LE(index.upper.size(), 65535u);  // the first 16 halving steps
 }
 
+// Halving as the host does it, record by record: the record probed and the
+// number found (0: none) for every index, in order or not.
+uint64_t ReferenceHalving(const std::vector<DirIndexRecord>& records, const std::string& key,
+                          DirIndexRecord& found) {
+  uint64_t low = 0, high = records.size() + 1;
+  while (high - low > 1) {
+    uint64_t middle = low + (high - low) / 2;
+    found = records[middle - 1];
+    int order = CompareEntryKeys(key, std::string_view(found.key, kEntryKeyLength));
+    if (order == 0) return middle;
+    if (order > 0) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return 0;
+}
+
+// Keys of few letters and codes (0, 127, 128, 255 among them), so that
+// lookups hit, miss, meet equal keys and keys out of order; every byte of
+// the key decides somewhere.
+TEST(FindInIndex, WholeIndexAsTheHalvingRecordByRecord) {
+  ScratchDir dir;
+  std::mt19937 random(5);
+  const char letters[] = {'\0', 'A', 'B', '\x7F', '\x80', '\xFF'};
+  auto randomKey = [&] {
+    std::string key(kEntryKeyLength, 'A');
+    for (char& c : key) c = letters[random() % sizeof letters];
+    // Half of them alike in their first eight bytes.
+    if (random() % 2 == 0) key.replace(0, 8, 8, 'A');
+    return key;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<DirIndexRecord> records;
+    std::vector<std::string> keys;
+    // Some indexes deeper than the halving steps kept apart.
+    const size_t count = round % 10 == 9 ? 1500 + random() % 600 : random() % 40;
+    for (size_t i = 0; i < count; ++i) {
+      keys.push_back(randomKey());
+      records.push_back(Entry(keys.back().c_str(), static_cast<uint16_t>(i), 7));
+    }
+    // In order, in order with equal keys, or as they came.
+    std::vector<std::string> sorted = keys;
+    if (round % 3 != 2) std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < count; ++i) std::memcpy(records[i].key, sorted[i].data(), 12);
+    WriteFile(dir / "DIR.IND", IndexBytes(records));
+    DirIndex index;
+    OpenDirIndex(index, dir / "DIR.IND");
+    for (int lookup = 0; lookup < 40; ++lookup) {
+      std::string key = lookup % 2 == 0 && count > 0 ? sorted[random() % count] : randomKey();
+      DirIndexRecord expected{};
+      uint64_t number = ReferenceHalving(records, key, expected);
+      ASSERT_EQ(FindInIndex(index, key), number);
+      if (count == 0) continue;
+      EXPECT_EQ(std::string(index.found.key, kEntryKeyLength),
+                std::string(expected.key, kEntryKeyLength));
+      EXPECT_EQ(index.found.hostFirst, expected.hostFirst);
+    }
+    EXPECT_EQ(index.reads, count == 0 ? 0u : 1u);  // read whole, once
+  }
+}
+
 // A small index is read once, whole; a larger one a record at a time, about
 // log2 of its records per lookup: both find the same records.
 TEST(FindInIndex, WholeOrByRecordsFindTheSame) {
@@ -355,10 +461,17 @@ TEST(SolbraneText, Items) {
       {false, "A", 1000, " A           1000  "},
       {false, "A", 54321, " A           54321 "},
       {false, "A", 654321, " A           654321 "},
+      {false, "ABCDEFGHIJKLMN", 7, " ABCDEFGHIJKL  7   "},
+      {false, "B", -5, " B            -5   "},
+      {false, "", 0, "               0   "},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);
     EXPECT_EQ(ListItem(row.isFree, row.name, row.count), row.item);
+    // After the items before it on the line, the same item.
+    Text items = ListItem(true, "FIRST.ZIP", 1000);
+    AppendListItem(items, row.isFree, row.name, row.count);
+    EXPECT_EQ(items, ListItem(true, "FIRST.ZIP", 1000) + row.item);
   }
   EXPECT_EQ(ItemLineText("x"), "  x");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <utility>
@@ -316,6 +318,42 @@ TEST(SolbraneSort, SameOrderAsTheHalvingSort) {
     ReserveDownloadTable(table);
     for (int i = 0; i < size * 5; ++i) {
       CountDownload(table, Numbered("N", random() % static_cast<unsigned>(size + 1)));
+    }
+    std::vector<Text> names = table.names;
+    std::vector<int32_t> counts = table.counts;
+    ReferenceShellSort(names, counts);
+    SortDownloads(table);
+    EXPECT_EQ(table.names, names);
+    EXPECT_EQ(table.counts, counts);
+  }
+}
+
+// Names that tie on their first eight bytes, hold code 0 or codes above 127,
+// or are prefixes of each other, in every order of first appearance.
+TEST(SolbraneSort, NamesAlikeInTheirFirstBytes) {
+  using namespace std::string_literals;
+  const std::vector<Text> pool = {"ABCDEFGH"s,     "ABCDEFGH1"s, "ABCDEFGH\0"s, "ABCDEFGHIJKL"s,
+                                  "ABCDEFGHIJKK"s, "ABCDEFG"s,   "AB"s,         "AB\0"s,
+                                  "AB\0C"s,        "\0"s,        "\xE1"s,       "\xE1\x01"s,
+                                  "ABCDEFG\xFF"s,  "ABCDEFGa"s,  "a"s};
+  std::mt19937 random(11);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    DownloadTable table;
+    ReserveDownloadTable(table);
+    std::vector<Text> shuffled = pool;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const Text& name : shuffled) {
+      // Counts of 1 to 3, so that some names tie on their counts.
+      for (unsigned n = random() % 3 + 1; n > 0; --n) ASSERT_TRUE(CountDownload(table, name));
+    }
+    // Counts as the table's numbers may hold them, past the sign too.
+    if (round % 5 == 4) {
+      for (int32_t& count : table.counts) {
+        if (random() % 2 == 0) count = -count;
+      }
+      table.counts[0] = INT32_MIN;
+      table.counts[1] = INT32_MAX;
     }
     std::vector<Text> names = table.names;
     std::vector<int32_t> counts = table.counts;
