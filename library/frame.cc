@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ uint8_t savedCursorEnd = 7;
 constexpr uint8_t kHiddenCursorLine = 32;
 constexpr size_t kCopyBufferSize = 65535;
 constexpr size_t kKernelCopySlice = size_t{8} << 20;
-constexpr size_t kFixedColumns = 12;
+constexpr size_t kFixedColumns = kFixedNameColumns;
 
 void WriteMessageLine(std::string_view line) {
   platform::ConsoleWriteGlyphs(line);
@@ -552,18 +554,34 @@ double SecondsSince(double startTime) {
   return elapsed;
 }
 
-Text FixedFileName(std::string_view name) {
-  Text cleaned = Cut(UpperCase(TrimLeading(TrimTrailing(name))), kMaxFileName);
-  size_t dot = cleaned.find('.');
-  if (dot == Text::npos) {
-    cleaned.resize(kFixedColumns, ' ');
-    return cleaned;
+void WriteFixedFileName(std::string_view name, char fixed[kFixedNameColumns]) {
+  // Trailing blanks first, then at most kMaxText characters, then leading
+  // blanks, then the first kMaxFileName of what is left.
+  size_t end = name.size();
+  while (end > 0 && name[end - 1] == ' ') --end;
+  end = std::min(end, kMaxText);
+  size_t first = 0;
+  while (first < end && name[first] == ' ') ++first;
+  const size_t length = std::min(end - first, kMaxFileName);
+  char cleaned[kMaxFileName];
+  size_t dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    cleaned[i] = UpperChar(name[first + i]);
+    if (cleaned[i] == '.' && dot == length) dot = i;
   }
-  Text fixed = cleaned.substr(0, dot);
-  fixed.resize(9, ' ');
-  Text extension = cleaned.substr(dot + 1);
-  extension.resize(3, ' ');
-  return fixed + extension;
+  std::memset(fixed, ' ', kFixedNameColumns);
+  if (dot == length) {
+    std::memcpy(fixed, cleaned, length);
+    return;
+  }
+  std::memcpy(fixed, cleaned, std::min<size_t>(dot, 9));
+  std::memcpy(fixed + 9, cleaned + dot + 1, std::min<size_t>(length - dot - 1, 3));
+}
+
+Text FixedFileName(std::string_view name) {
+  char fixed[kFixedNameColumns];
+  WriteFixedFileName(name, fixed);
+  return Text(fixed, kFixedNameColumns);
 }
 
 Text FixedFileMask(std::string_view mask) {

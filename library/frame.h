@@ -152,7 +152,14 @@ double TimeOfDay();
 // Elapsed seconds from a TimeOfDay reading to now; a run that passed
 // midnight gets a day added.
 double SecondsSince(double startTime);
+// A file name in the fixed columns of an entry key: trimmed of blanks,
+// upper-cased and cut to 12, the name part in 9 columns and the extension
+// in the last 3, each padded with blanks.
 Text FixedFileName(std::string_view name);
+// The same 12 columns written to fixed, without a Text of their own (for a
+// lookup of every name of a list).
+constexpr size_t kFixedNameColumns = 12;
+void WriteFixedFileName(std::string_view name, char fixed[kFixedNameColumns]);
 Text FixedFileMask(std::string_view mask);
 // True when every column of the mask is "?" or equal to the name's column.
 bool FixedNameMatches(std::string_view fixedName, std::string_view fixedMask);

@@ -34,8 +34,19 @@ TEST(FixedFileName, PutsNameAndExtensionInTheirColumns) {
       {"x.", "X           "},
       {"", "            "},
       {"longer-than-twelve", "LONGER-THAN-"},
+      {"a b.c d", "A B      C D"},
+      {"..", "         .  "},
+      {".ZIP", "         ZIP"},
+      {"ABC.DEFGHIJ", "ABC      DEF"},
+      {"ABCDEFGHI.ZIP", "ABCDEFGHIZI "},
+      {"\xE1.\xFF", "\xE1        \xFF  "},
+      {"   ", "            "},
   };
   for (const NameCase& c : cases) EXPECT_EQ(FixedFileName(c.input), c.expected) << c.input;
+  // The name is cut at 255 characters after its trailing blanks go, then
+  // trimmed in front.
+  EXPECT_EQ(FixedFileName(std::string(250, ' ') + "abcdefghijk.lmn"), "ABCDE       ");
+  EXPECT_EQ(FixedFileName(std::string(1, '\0') + "ab"), std::string(1, '\0') + "AB         ");
 }
 
 TEST(FixedFileMask, ExpandsStarsToQuestionMarks) {

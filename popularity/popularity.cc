@@ -315,10 +315,10 @@ ListingResult WriteListing(const DownloadTable& table, int64_t threshold, Packed
   for (size_t i = 0; i < n; ++i) {
     if (bar != nullptr) AdvanceProgressBar(*bar, i + 1, n);
     if (table.counts[i] < threshold) continue;
-    char fixed[kEntryKeyLength];
-    Text longKey;
-    std::string_view key(fixed, kEntryKeyLength);
-    if (!FixedNameKey(table.names[i], fixed)) key = longKey = FixedFileName(table.names[i]);
+    static_assert(kEntryKeyLength == kFixedNameColumns);
+    char fixed[kFixedNameColumns];
+    WriteFixedFileName(table.names[i], fixed);
+    const std::string_view key(fixed, kEntryKeyLength);
     if (FindInIndex(index, key) == 0) continue;
     auto bytes = EncodeTopTenRecord(MakeTopTenRecord(index.found, table.counts[i], since));
     std::string_view record(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -108,32 +108,6 @@ void ReadFreeMasks(std::string_view path, FreeMasks& masks) {
   CloseTextReader(reader);
 }
 
-bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]) {
-  static_assert(kEntryKeyLength == kMaxFileName);
-  if (name.size() > kMaxFileName) return false;
-  // Trimmed of blanks at both ends, upper-cased.
-  size_t first = 0, end = name.size();
-  while (end > 0 && name[end - 1] == ' ') --end;
-  while (first < end && name[first] == ' ') ++first;
-  char cleaned[kMaxFileName];
-  const size_t length = end - first;
-  size_t dot = length;
-  for (size_t i = 0; i < length; ++i) {
-    cleaned[i] = UpperChar(name[first + i]);
-    if (cleaned[i] == '.' && dot == length) dot = i;
-  }
-  std::memset(key, ' ', kEntryKeyLength);
-  if (dot == length) {
-    std::memcpy(key, cleaned, length);
-    return true;
-  }
-  // The name part in 9 columns, the extension in the last 3, each cut or
-  // padded with blanks.
-  std::memcpy(key, cleaned, std::min<size_t>(dot, 9));
-  std::memcpy(key + 9, cleaned + dot + 1, std::min<size_t>(length - dot - 1, 3));
-  return true;
-}
-
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey) {
   for (int i = 0; i < masks.count; ++i) {
     if (FixedNameMatches(entryKey, masks.masks[static_cast<size_t>(i)])) return true;

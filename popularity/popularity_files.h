@@ -77,10 +77,6 @@ Text FreeMaskOf(std::string_view line);
 // is not a regular file (a FIFO, a device) stops the run, as one that cannot
 // be read does.
 void ReadFreeMasks(std::string_view path, FreeMasks& masks);
-// FixedFileName's key of a name of at most 12 characters, written to key
-// without a Text of its own (the listing makes one for every name); false,
-// with nothing written, for a longer name.
-bool FixedNameKey(std::string_view name, char key[kEntryKeyLength]);
 // True when one of the masks matches the entry key.
 bool IsFreeFile(const FreeMasks& masks, std::string_view entryKey);
 

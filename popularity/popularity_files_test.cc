@@ -88,46 +88,6 @@ TEST(FreeMasks, LinesBecomeFixedMasks) {
   }
 }
 
-// The key written in place against FixedFileName's: blanks around and
-// inside, dots anywhere, parts too long, lower case, codes 0 and above 127.
-TEST(FixedNameKey, AsFixedFileName) {
-  const char* names[] = {"",
-                         "A",
-                         "file.zip",
-                         " file.zip  ",
-                         "   ",
-                         ".",
-                         "..",
-                         "A.",
-                         ".ZIP",
-                         "ABCDEFGHIJ.Z",
-                         "ABC.DEFGHIJ",
-                         "A.B.C",
-                         "ABCDEFGHIJKL",
-                         "a b.c d",
-                         "\xE1.\xFF",
-                         "ABCDEFGHI.ZIP"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    char key[kEntryKeyLength];
-    bool written = FixedNameKey(name, key);
-    ASSERT_EQ(written, std::strlen(name) <= 12);
-    if (written) {
-      EXPECT_EQ(std::string(key, kEntryKeyLength), FixedFileName(name));
-    }
-  }
-  std::mt19937 random(3);
-  const char letters[] = {' ', '.', 'a', 'z', 'A', 'Z', '{', '`', '\0', '\xE1'};
-  for (int round = 0; round < 3000; ++round) {
-    std::string name(random() % 13, ' ');
-    for (char& c : name) c = letters[random() % sizeof letters];
-    SCOPED_TRACE(name);
-    char key[kEntryKeyLength];
-    ASSERT_TRUE(FixedNameKey(name, key));
-    EXPECT_EQ(std::string(key, kEntryKeyLength), FixedFileName(name));
-  }
-}
-
 TEST(FreeMasks, MatchByColumns) {
   FreeMasks masks;
   masks.masks[0] = FreeMaskOf("*.ZIP");
