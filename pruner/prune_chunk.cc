@@ -63,7 +63,12 @@ void AddChunkLine(PruneChunk& chunk, const WindowLimit& limit, std::string_view 
     ++group.remarks;
     chunk.remarkLines.push_back(chunk.lines);
   } else if (!group.gone) {
-    KeepLine(chunk, line);
+    if (chunk.fileRunBytes > 0) {
+      KeepLine(chunk, line);
+    } else {
+      chunk.text.append(line);  // every run copied: the text is the kept bytes
+      chunk.kept = chunk.text.size();
+    }
     group.keptEnd = chunk.kept;
   }
   chunk.bytes += line.size();

@@ -45,8 +45,10 @@ struct KeptRun {
 };
 
 struct PruneChunk {
-  std::string text;                   // the short runs' lines, each with its own end
-  std::vector<KeptRun> runs;          // the lines not removed alone, in file order
+  std::string text;  // the short runs' lines, each with its own end
+  // The lines not removed alone, in file order; none when fileRunBytes is
+  // 0: the text then holds them all.
+  std::vector<KeptRun> runs;
   std::vector<StampGroup> groups;     // in file order
   std::vector<uint64_t> remarkLines;  // chunk line indices of the remark lines
   uint64_t lines = 0;
@@ -76,6 +78,10 @@ struct PruneMerge {
 template <typename Text, typename File>
 void HandOnKept(const PruneChunk& chunk, uint64_t chunkOffset, uint64_t from, uint64_t to,
                 size_t& run, Text& text, File& file) {
+  if (chunk.fileRunBytes == 0) {
+    if (from < to) text(std::string_view(chunk.text).substr(from, to - from));
+    return;
+  }
   for (; run < chunk.runs.size() && from < to; ++run) {
     const KeptRun& kept = chunk.runs[run];
     const uint64_t start = run == 0 ? 0 : chunk.runs[run - 1].keptEnd;
