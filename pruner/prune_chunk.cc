@@ -4,30 +4,46 @@ namespace quorin {
 
 namespace {
 
-// Adds a kept line to the chunk's runs: to the last one if the line follows
-// it in the file, else to a new one.
+// Adds a kept line to the chunk's runs. The lines that follow each other in
+// the file up to it are its file run; while that is short they are copied
+// into the last text run (which so takes the short runs one after the
+// other), once it is long they are left in the file, in a run of their own.
 void KeepLine(PruneChunk& chunk, std::string_view line) {
-  if (chunk.runs.empty() || chunk.keptUpTo != chunk.bytes) {
-    KeptRun run;
-    run.keptEnd = chunk.kept;
-    run.fileFrom = chunk.bytes;
-    run.textFrom = chunk.text.size();
-    chunk.runs.push_back(run);
+  const uint64_t size = line.size();
+  if (chunk.kept == 0 || chunk.keptUpTo != chunk.bytes) {
+    chunk.runFrom = chunk.bytes;
+    chunk.runTextFrom = chunk.text.size();
+    chunk.runInFile = false;
   }
-  KeptRun& run = chunk.runs.back();
-  if (!run.inFile) {
-    const uint64_t copied = chunk.text.size() - run.textFrom;
-    if (chunk.fileRunBytes > 0 && copied + line.size() > chunk.fileRunBytes) {
-      // Long enough to be copied from the file: its lines so far go.
-      chunk.text.resize(run.textFrom);
-      run.inFile = true;
-    } else {
-      chunk.text.append(line);
+  if (!chunk.runInFile && chunk.text.size() - chunk.runTextFrom + size > chunk.fileRunBytes) {
+    // Long enough to be copied from the file: its lines so far leave the
+    // text run they ended.
+    const uint64_t copied = chunk.text.size() - chunk.runTextFrom;
+    chunk.text.resize(chunk.runTextFrom);
+    if (copied > 0) {
+      KeptRun& last = chunk.runs.back();
+      last.keptEnd -= copied;
+      const uint64_t start = chunk.runs.size() > 1 ? chunk.runs[chunk.runs.size() - 2].keptEnd : 0;
+      if (last.keptEnd == start) chunk.runs.pop_back();
     }
+    KeptRun run;
+    run.keptEnd = chunk.kept;  // its lines so far, then this one
+    run.fileFrom = chunk.runFrom;
+    run.inFile = true;
+    chunk.runs.push_back(run);
+    chunk.runInFile = true;
+  } else if (!chunk.runInFile) {
+    if (chunk.runs.empty() || chunk.runs.back().inFile) {
+      KeptRun run;
+      run.keptEnd = chunk.kept;
+      run.textFrom = chunk.text.size();
+      chunk.runs.push_back(run);
+    }
+    chunk.text.append(line);
   }
-  run.keptEnd += line.size();
-  chunk.kept += line.size();
-  chunk.keptUpTo = chunk.bytes + line.size();
+  chunk.runs.back().keptEnd += size;
+  chunk.kept += size;
+  chunk.keptUpTo = chunk.bytes + size;
 }
 
 }  // namespace

@@ -34,13 +34,14 @@ struct StampGroup {
   uint64_t keptEnd = 0;  // the chunk's kept bytes up to the end of its lines
 };
 
-// A run of kept lines that follow each other in the file: copied into the
-// chunk's text, or, once longer than the chunk's fileRunBytes, left in the
-// file.
+// A run of a chunk's kept bytes: copied into its text (short runs of lines
+// that follow each other in the file, one after the other), or left in the
+// file (lines that follow each other there, longer than the chunk's
+// fileRunBytes).
 struct KeptRun {
   uint64_t keptEnd = 0;   // the chunk's kept bytes up to the run's end
-  uint64_t fileFrom = 0;  // the chunk offset of its first byte
-  size_t textFrom = 0;    // where it begins in the text, if there
+  uint64_t fileFrom = 0;  // in the file: the chunk offset of its first byte
+  size_t textFrom = 0;    // in the text: where it begins there
   bool inFile = false;
 };
 
@@ -52,9 +53,15 @@ struct PruneChunk {
   std::vector<StampGroup> groups;     // in file order
   std::vector<uint64_t> remarkLines;  // chunk line indices of the remark lines
   uint64_t lines = 0;
-  uint64_t bytes = 0;         // the chunk's bytes so far: the offset of its next line
-  uint64_t kept = 0;          // of them kept so far
-  uint64_t keptUpTo = 0;      // the chunk offset after its last kept line
+  uint64_t bytes = 0;     // the chunk's bytes so far: the offset of its next line
+  uint64_t kept = 0;      // of them kept so far
+  uint64_t keptUpTo = 0;  // the chunk offset after its last kept line
+  // The lines up to the last kept one that follow each other in the file:
+  // where they begin in the chunk and in its text, and whether they are left
+  // in the file.
+  uint64_t runFrom = 0;
+  size_t runTextFrom = 0;
+  bool runInFile = false;
   uint64_t fileRunBytes = 0;  // set before its first line; 0: every run is copied
 };
 
