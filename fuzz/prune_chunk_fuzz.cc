@@ -1,6 +1,7 @@
 // The pruner's rebuild in chunks cut at fuzzed line ends, each worked on
 // alone and merged in order, against the line-by-line run on the raw lines
-// of a fuzzed caller log: the same kept text, counts and progress counts,
+// of a fuzzed caller log (long runs of kept lines copied by the chunks or
+// left in the file): the same kept text, counts and progress counts,
 // and that text exactly the input without the lines removed, each taken
 // away whole with its own end.
 #include <algorithm>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const PruneReplay expected = PruneLineByLine(limit, lines, every);
   Require(PruneInChunks(limit, lines, starts, every) == expected);
+  // Runs of kept lines longer than a few lines left in the file.
+  Require(PruneInChunks(limit, lines, starts, every, every * 8) == expected);
   Require(expected.counts.lines == lines.size());
   Require(expected.counts.saved + expected.counts.purged == lines.size());
 

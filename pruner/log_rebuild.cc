@@ -2,6 +2,7 @@
 #include "log_rebuild.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,15 @@ constexpr unsigned kPruneDefaultThreads = 4;
 // kept small (a bounded number of them wait at once, a few per thread).
 constexpr uint64_t kPruneChunkBytes = 1u << 20;
 
+// With several threads a run of kept lines longer than this is copied from
+// the backup by the kernel in the merge, not through the chunk: text that a
+// worker writes and the merging thread reads for the rebuild's write moves
+// between the cores' caches, which cost the threads a third more CPU than
+// one thread (measured on a 200 MB log). One thread keeps every run in its
+// chunk: its text is still in the core's cache when written, cheaper than
+// the kernel's copy.
+constexpr uint64_t kFileRunBytes = 16u << 10;
+
 void DeleteRebuild(void* temporary) {
   platform::DeleteFile(*static_cast<const std::string*>(temporary));
 }
@@ -43,6 +53,31 @@ void WriteKeptText(const PruneJob& job, TextWriter& rebuilt, std::string_view te
     }
   }
   WriteText(rebuilt, text);
+}
+
+// Writes the backup's bytes from offset on into the rebuild, in the kernel
+// (copy_file_range); where it cannot copy them, or fails, they are read and
+// written here, which tells a read error from a write error.
+void CopyKeptBytes(const PruneJob& job, int backup, TextWriter& rebuilt, uint64_t offset,
+                   uint64_t size) {
+  if (!FlushTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
+  off_t at = static_cast<off_t>(offset);
+  while (size > 0) {
+    const ssize_t copied = copy_file_range(backup, &at, rebuilt.fd, nullptr, size, 0);
+    if (copied <= 0) break;
+    size -= static_cast<uint64_t>(copied);
+    WroteBehind(rebuilt, static_cast<size_t>(copied));
+  }
+  while (size > 0) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, rebuilt.buffer.size()));
+    const ssize_t got = ReadFullyAt(backup, rebuilt.buffer.data(), piece, at);
+    if (got < 0) IoErrorStop("reading", job.backup, errno);
+    if (static_cast<size_t>(got) < piece) BusyFileStop(job.log, kChangedWhileCopied);
+    if (!WriteAll(rebuilt.fd, rebuilt.buffer.data(), piece)) StopRebuild(job, "rebuild", errno);
+    WroteBehind(rebuilt, piece);
+    at += got;
+    size -= piece;
+  }
 }
 
 }  // namespace
@@ -72,13 +107,16 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
   ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size),
                            std::min(UsableCores(), kPruneDefaultThreads));
   CapChunkBytes(plan, settings, kPruneChunkBytes);
-  // Room for a chunk's lines at once.
-  const size_t reserve = static_cast<size_t>(std::min<uint64_t>(plan.chunkBytes, kPruneChunkBytes));
+  const uint64_t fileRunBytes = plan.threads > 1 ? kFileRunBytes : 0;
+  // Room for a chunk's lines at once (its short runs, as many as usual).
+  const size_t reserve = static_cast<size_t>(
+      std::min<uint64_t>(plan.chunkBytes, fileRunBytes > 0 ? fileRunBytes : kPruneChunkBytes));
   PruneMerge merge;
   merge.window.limit = job.window;
   ScanRawLines<PruneChunk>(
       backup, plan, 0,
-      [&job, reserve](PruneChunk& chunk, std::string_view line) {
+      [&job, reserve, fileRunBytes](PruneChunk& chunk, std::string_view line) {
+        if (chunk.lines == 0) chunk.fileRunBytes = fileRunBytes;
         AddChunkLine(chunk, job.window, line, reserve);
       },
       [&](PruneChunk& chunk) {
@@ -86,6 +124,9 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
         MergePruneChunk(
             merge, chunk, kProgressEvery,
             [&](std::string_view text) { WriteKeptText(job, rebuilt, text); },
+            [&](uint64_t offset, uint64_t size) {
+              CopyKeptBytes(job, backup.fd, rebuilt, offset, size);
+            },
             [&](const PruneCounts& shown) { WriteProgress(column, row, shown); });
       },
       [](uint64_t) {});

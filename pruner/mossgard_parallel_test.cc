@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,22 @@ std::string Generated(size_t size) {
   return log;
 }
 
+// Calls without remark lines for about 150 KB at a time (runs of kept lines
+// longer than a chunk holds itself), each stretch ended by a remark line,
+// every fourth stretch 40 days older than the one before (gone with a
+// window).
+std::string LongRuns(size_t size) {
+  std::string log;
+  for (int i = 0; log.size() < size; ++i) {
+    const size_t stretch = log.size() / 150000;
+    const int day = 100 + static_cast<int>(stretch) * 3 - (stretch % 4 == 3 ? 40 : 0);
+    log += LogonOnDay(day, (i * 37) % 86400) + "\r\n";
+    log += "  \xDE FILE" + std::to_string(i) + ".ZIP with Zmodem\r\n";
+    if (log.size() / 150000 != stretch) log += "  \x9D the end of a stretch\r\n";
+  }
+  return log;
+}
+
 struct Case {
   const char* name;
   std::map<std::string, std::string> files;  // the host's files before the run
@@ -114,6 +131,7 @@ std::vector<Case> Cases() {
       {"LF-only lines after the last CR", LogHost(lfTail), "4096"},
       {"one line", LogHost(LogonOnDay(3, 100) + "\r\n"), "7"},
       {"no CR at all", LogHost(LogonOnDay(3, 100) + "\n  \x9D remark\n"), "7", false},
+      {"long runs of kept lines", LogHost(LongRuns(700000)), "262144"},
   };
 }
 
@@ -205,6 +223,29 @@ TEST(MossgardParallel, GeneratedLogsPruneBothWays) {
     EXPECT_LT(after.size(), before.size() * 9 / 10) << window;  // calls went, not only remarks
     EXPECT_GT(after.size(), before.size() / 20) << window;
     EXPECT_EQ(out.files.at("CALLERS.BAK"), before) << window;
+  }
+}
+
+// Where the kernel cannot copy from the backup into the rebuild, the long
+// runs of kept lines are read and written by the program: the same bytes.
+TEST(MossgardParallel, LongRunsWithoutTheKernelsCopy) {
+  const Case c{"long runs of kept lines", LogHost(LongRuns(700000)), "262144"};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{}, {"30"}}) {
+    ScratchDir reference;
+    RunOptions one;
+    one.env["QUORIN_THREADS"] = "1";
+    const Outcome expected = RunIn(c, args, one, reference);
+    ASSERT_EQ(expected.exitCode, 0);
+    ScratchDir dir;
+    RunOptions options;
+    options.preload = quorin_test::FaultShimPath();
+    options.env = {{"QUORIN_THREADS", "3"},
+                   {"QUORIN_CHUNK_BYTES", c.smallChunk},
+                   {"QUORIN_FAULT_COPY", std::to_string(EXDEV)}};
+    const Outcome got = RunIn(c, args, options, dir);
+    EXPECT_EQ(got.exitCode, 0);
+    EXPECT_EQ(got.screen, expected.screen);
+    EXPECT_TRUE(quorin_test::SameHost(got.files, expected.files));
   }
 }
 

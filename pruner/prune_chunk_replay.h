@@ -47,10 +47,15 @@ inline PruneReplay PruneLineByLine(const WindowLimit& limit,
   return out;
 }
 
-// starts: the line indices where chunks begin after the first (ascending).
+// starts: the line indices where chunks begin after the first (ascending);
+// fileRunBytes: the chunks' (runs longer than it are copied from the lines
+// as one file).
 inline PruneReplay PruneInChunks(const WindowLimit& limit,
                                  const std::vector<std::string_view>& lines,
-                                 const std::vector<size_t>& starts, unsigned progressEvery) {
+                                 const std::vector<size_t>& starts, unsigned progressEvery,
+                                 uint64_t fileRunBytes = 0) {
+  std::string file;
+  for (std::string_view line : lines) file.append(line);
   PruneReplay out;
   PruneMerge merge;
   merge.window.limit = limit;
@@ -58,9 +63,11 @@ inline PruneReplay PruneInChunks(const WindowLimit& limit,
   for (size_t chunkIndex = 0; chunkIndex <= starts.size(); ++chunkIndex) {
     size_t end = chunkIndex < starts.size() ? starts[chunkIndex] : lines.size();
     PruneChunk chunk;
+    chunk.fileRunBytes = fileRunBytes;
     for (; next < end && next < lines.size(); ++next) AddChunkLine(chunk, limit, lines[next], 64);
     MergePruneChunk(
         merge, chunk, progressEvery, [&](std::string_view text) { out.kept.append(text); },
+        [&](uint64_t offset, uint64_t size) { out.kept.append(file, offset, size); },
         [&](const PruneCounts& shown) { out.shown.push_back(shown); });
   }
   out.counts = merge.counts;

@@ -53,10 +53,16 @@ TEST(PruneChunks, EveryCutGivesTheLineByLineResult) {
       std::vector<Cuts> cutsList = {quorin_test::EvenCuts(lines.size(), 1), {}};
       for (const Cuts& cuts : quorin_test::EverySingleCut(1, lines.size() - 1))
         cutsList.push_back(cuts);
-      EXPECT_TRUE(quorin_test::EveryCutGives(
-          expected, cutsList,
-          [&](const Cuts& cuts) { return quorin::PruneInChunks(limit, lines, cuts, every); }))
-          << limit.seconds << " every " << every;
+      // Every run copied by its chunk, every run left in the file, and runs
+      // of more than a line or two left there.
+      for (uint64_t fileRun : {0u, 1u, 100u}) {
+        EXPECT_TRUE(quorin_test::EveryCutGives(expected, cutsList,
+                                               [&](const Cuts& cuts) {
+                                                 return quorin::PruneInChunks(limit, lines, cuts,
+                                                                              every, fileRun);
+                                               }))
+            << limit.seconds << " every " << every << " file runs over " << fileRun;
+      }
     }
   }
 }
