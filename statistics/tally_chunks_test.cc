@@ -215,6 +215,19 @@ TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
   }
 }
 
+// The densest unknown lines there are, a character and its CR each, over
+// the whole of a chunk of kChunkLogBytes, and a last line that starts at its
+// last byte and runs past it: the chunk never asks for a merge of a part.
+TEST(MergeChunkTallies, AChunkOfLogBytesNeverCutsItsUnknownLines) {
+  ChunkTallies chunk;
+  const std::string shortest = " ";  // an event line without its code
+  uint64_t at = 0;
+  for (; at + 2 < kChunkLogBytes; at += 2) ASSERT_FALSE(TallyChunkLine(chunk, shortest)) << at;
+  EXPECT_FALSE(TallyChunkLine(chunk, Event(0xE9, std::string(kMaxText - 3, '.'))));
+  EXPECT_EQ(chunk.unknownText.size(), at / 2 * 3 + kMaxText + 2);
+  EXPECT_GT(chunk.unknownText.size() + 8, kChunkUnknownBytes);
+}
+
 // A log that grows while the scan runs, with the call open over the point
 // where it stood at the start: the growth is tallied after the planned
 // chunks, as one pass over the grown file tallies it.
