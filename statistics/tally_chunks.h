@@ -35,7 +35,7 @@ struct ChunkTallies {
 bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line);
 
 // What a chunk's unknown lines may hold before it asks for its merge.
-constexpr size_t kChunkUnknownBytes = 512u << 10;
+constexpr size_t kChunkUnknownBytes = 768u << 10;
 // The log bytes of a chunk whose unknown lines never reach
 // kChunkUnknownBytes: a line's unknown text (its kept characters and CR LF)
 // is at most 1.5 times the bytes it takes in the log (a character and its
