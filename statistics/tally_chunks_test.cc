@@ -177,7 +177,7 @@ TEST(MergeChunkTallies, MessagingMinutesAreExact) {
 // the unknown lines are the one pass's.
 TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
   std::vector<std::string> log;
-  for (int call = 0; call < 1000; ++call) {
+  for (int call = 0; call < 1400; ++call) {
     log.push_back(Logon("12-21-92", call % 2 ? "10:15:00" : "23:10:00", "9600"));
     for (int i = 0; i < 60; ++i)
       log.push_back(Event(static_cast<uint8_t>(0xE9 + i % 7), " new event " + std::to_string(i)));
