@@ -115,13 +115,13 @@ struct ScanShared {
   std::condition_variable chunkDone, slotFree;
   uint64_t next = 0;    // the next chunk to take
   uint64_t merged = 0;  // chunks merged so far
-  // Workers waiting for a free slot, and whether one of them has been woken
-  // and has not taken its chunk yet. A wake-up costs its waker dearly on a
+  // Workers waiting for a free slot, and those of them woken that have not
+  // come out of their wait yet. A wake-up costs its waker dearly on a
   // virtual machine, and the calling thread has the merges to write: it
   // wakes a waiting worker only once half the slots are free, and each
-  // worker that takes a chunk wakes the next while slots are left.
+  // worker that takes a chunk wakes up to two more while slots are left.
   unsigned waiting = 0;
-  bool wakePending = false;
+  unsigned woken = 0;
   // The chunk the calling thread waits for: only its end wakes it, and each
   // merge wakes one worker, so a busy machine is not flooded with wake-ups.
   uint64_t awaited = UINT64_MAX;
@@ -192,22 +192,25 @@ void Worker(ScanShared& shared) {
   const uint64_t slots = shared.ends.size();
   for (;;) {
     uint64_t chunk;
-    bool wakeNext;
+    unsigned wakes = 0;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
       ++shared.waiting;
-      shared.slotFree.wait(lock, [&] {
-        return shared.stop || shared.next >= shared.plan->chunks ||
-               shared.next < shared.merged + slots;
-      });
+      while (!shared.stop && shared.next < shared.plan->chunks &&
+             shared.next >= shared.merged + slots) {
+        shared.slotFree.wait(lock);
+        if (shared.woken > 0) --shared.woken;
+      }
       --shared.waiting;
       if (shared.stop || shared.next >= shared.plan->chunks) return;
       chunk = shared.next++;
-      wakeNext = shared.waiting > 0 && shared.next < shared.plan->chunks &&
-                 shared.next < shared.merged + slots;
-      shared.wakePending = wakeNext;
+      uint64_t free = shared.next < shared.plan->chunks ? shared.merged + slots - shared.next : 0;
+      uint64_t sleepers = shared.waiting - std::min(shared.waiting, shared.woken);
+      wakes = static_cast<unsigned>(
+          std::min<uint64_t>({2, free - std::min<uint64_t>(free, shared.woken), sleepers}));
+      shared.woken += wakes;
     }
-    if (wakeNext) shared.slotFree.notify_one();
+    for (unsigned i = 0; i < wakes; ++i) shared.slotFree.notify_one();
     size_t slot = static_cast<size_t>(chunk % slots);
     ScanTurn turn{&shared, chunk, slot};
     ChunkEnd end = ScanChunk(shared, reader, chunk, slot, &turn);
@@ -435,9 +438,9 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.merged = chunk + 1;
       uint64_t taken = std::min(shared.next, planned.chunks);
-      wake = shared.waiting > 0 && !shared.wakePending && taken < planned.chunks &&
+      wake = shared.waiting > 0 && shared.woken == 0 && taken < planned.chunks &&
              shared.merged + calls.slots - taken >= std::max<size_t>(calls.slots / 2, 1);
-      if (wake) shared.wakePending = true;
+      if (wake) shared.woken = 1;
     }
     if (wake) shared.slotFree.notify_one();  // chunks may be taken
     if (!end.empty) {
