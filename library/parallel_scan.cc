@@ -115,6 +115,13 @@ struct ScanShared {
   std::condition_variable chunkDone, slotFree;
   uint64_t next = 0;    // the next chunk to take
   uint64_t merged = 0;  // chunks merged so far
+  // Workers waiting for a free slot, and those of them woken that have not
+  // come out of their wait yet. A wake-up costs its waker dearly on a
+  // virtual machine, and the calling thread has the merges to write: it
+  // wakes a waiting worker only once half the slots are free, and each
+  // worker that takes a chunk wakes up to two more while slots are left.
+  unsigned waiting = 0;
+  unsigned woken = 0;
   // The chunk the calling thread waits for: only its end wakes it, and each
   // merge wakes one worker, so a busy machine is not flooded with wake-ups.
   uint64_t awaited = UINT64_MAX;
@@ -185,15 +192,25 @@ void Worker(ScanShared& shared) {
   const uint64_t slots = shared.ends.size();
   for (;;) {
     uint64_t chunk;
+    unsigned wakes = 0;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.slotFree.wait(lock, [&] {
-        return shared.stop || shared.next >= shared.plan->chunks ||
-               shared.next < shared.merged + slots;
-      });
+      ++shared.waiting;
+      while (!shared.stop && shared.next < shared.plan->chunks &&
+             shared.next >= shared.merged + slots) {
+        shared.slotFree.wait(lock);
+        if (shared.woken > 0) --shared.woken;
+      }
+      --shared.waiting;
       if (shared.stop || shared.next >= shared.plan->chunks) return;
       chunk = shared.next++;
+      uint64_t free = shared.next < shared.plan->chunks ? shared.merged + slots - shared.next : 0;
+      uint64_t sleepers = shared.waiting - std::min(shared.waiting, shared.woken);
+      wakes = static_cast<unsigned>(
+          std::min<uint64_t>({2, free - std::min<uint64_t>(free, shared.woken), sleepers}));
+      shared.woken += wakes;
     }
+    for (unsigned i = 0; i < wakes; ++i) shared.slotFree.notify_one();
     size_t slot = static_cast<size_t>(chunk % slots);
     ScanTurn turn{&shared, chunk, slot};
     ChunkEnd end = ScanChunk(shared, reader, chunk, slot, &turn);
@@ -383,6 +400,8 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       std::unique_lock<std::mutex> lock(shared.mutex);
       shared.awaited = chunk;
       shared.turnCame[slot].notify_one();
+      // A chunk no worker has taken yet: every worker is waiting for a slot.
+      if (shared.next <= chunk) shared.slotFree.notify_all();
       for (;;) {
         shared.chunkDone.wait(lock, [&] { return shared.ends[slot].done || shared.partPosted; });
         if (!shared.partPosted) break;
@@ -414,11 +433,16 @@ ScanCounters RunScan(TextReader& reader, const ScanPlan& plan, const ScanCalls& 
       // The lines before the failed read still count, as on one thread.
     }
     stopped = !calls.merge(calls.context, slot);
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.merged = chunk + 1;
+      uint64_t taken = std::min(shared.next, planned.chunks);
+      wake = shared.waiting > 0 && shared.woken == 0 && taken < planned.chunks &&
+             shared.merged + calls.slots - taken >= std::max<size_t>(calls.slots / 2, 1);
+      if (wake) shared.woken = 1;
     }
-    shared.slotFree.notify_one();  // one more chunk may be taken
+    if (wake) shared.slotFree.notify_one();  // chunks may be taken
     if (!end.empty) {
       if (end.end > done && progressEvery > 0) {
         done = end.end;

@@ -1,8 +1,12 @@
 #include "keldrova_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,6 +32,43 @@ namespace quorin {
 namespace {
 
 constexpr int kProgressEvery = 50;
+
+// KV_UNK.LST's blocks are taken ahead of its lines, a step at a time: a log
+// of unknown lines only writes as much as it reads, and a write into blocks
+// already taken costs much less than one that takes them as it goes. A step
+// reaches no further than the rest of the log would if it were all unknown
+// lines, so such a log ends with no block to spare (the cut that gives spare
+// blocks up costs milliseconds on a file just written). The file's size
+// stays that of its lines; blocks past it are given up at the end, and by
+// the cut after a failed write.
+constexpr uint64_t kUnknownListStep = 4u << 20;
+
+// Blocks for bytes more after what the list holds, from room (where the
+// blocks taken so far end) on, and as far ahead as logLeft (the log's bytes
+// still to come) allows. Where they cannot be taken (a full disk, a file
+// system without it) the writes take their own, as always.
+void TakeUnknownListRoom(TextAppender& list, size_t bytes, uint64_t logLeft, uint64_t& room) {
+  uint64_t end = list.size + list.writer.filled + bytes;
+  if (end <= room) return;
+  uint64_t from = std::max(room, list.size);
+  uint64_t upTo = end + std::min(kUnknownListStep, logLeft);
+  if (fallocate(list.writer.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                static_cast<off_t>(upTo - from)) != 0) {
+    upTo = UINT64_MAX;
+  }
+  room = upTo;
+}
+
+// Gives up the blocks taken past the list's lines (a cut to its own size).
+void GiveUpUnknownListRoom(TextAppender& list, uint64_t room) {
+  if (!TextAppenderOpen(list) || room <= list.size) return;
+  FlushTextAppender(list);
+  struct stat info;
+  if (fstat(list.writer.fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != list.size) return;
+  if (ftruncate(list.writer.fd, info.st_size) != 0) {
+    // The blocks stay taken; the lines are all there.
+  }
+}
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
   std::string path = run.logDirectory;
@@ -307,12 +348,14 @@ void ScanCallerLog(KeldrovaRun& run) {
   // The lines are tallied in chunks, on as many threads as the scan plans,
   // and merged in file order; the bar is drawn as the merged part grows.
   // Each merge writes its unknown lines out, so KV_UNK.LST holds those of
-  // every chunk merged, whenever the run stops. A chunk is no bigger than
-  // the unknown lines it may hold, so that a log of nothing else is still
-  // tallied on every thread, not merged in parts in file order.
+  // every chunk merged, whenever the run stops. A chunk covers no more of
+  // the log than its unknown lines can fill without passing their limit, so
+  // that a log of nothing else is still tallied on every thread in whole
+  // chunks, not merged in parts in file order.
   const ScanSettings knobs = ScanSettingsFromEnvironment();
   ScanPlan plan = PlanScan(knobs, run.logSize, UsableCores());
-  CapChunkBytes(plan, knobs, kChunkUnknownBytes);
+  CapChunkBytes(plan, knobs, kChunkLogBytes);
+  uint64_t unknownRoom = 0;
   ScanTextLines<ChunkTallies>(
       reader, plan, kProgressEvery,
       [](ChunkTallies& chunk, std::string_view line) { return TallyChunkLine(chunk, line); },
@@ -327,10 +370,13 @@ void ScanCallerLog(KeldrovaRun& run) {
         }
         if (!TextAppenderOpen(run.unknownList))
           OpenTextAppenderOrStop(run.unknownList, kUnknownListName);
+        uint64_t logLeft = run.logSize > run.bytesRead ? run.logSize - run.bytesRead : 0;
+        TakeUnknownListRoom(run.unknownList, chunk.unknownText.size(), logLeft, unknownRoom);
         AppendTextLines(run.unknownList, chunk.unknownText);
         FlushTextAppender(run.unknownList);
       },
       [&](uint64_t done) { AdvanceProgressBar(bar, done, run.logSize); });
+  GiveUpUnknownListRoom(run.unknownList, unknownRoom);
   CloseTextAppender(run.unknownList);
   FinishProgressBar(bar);
   CloseTextReader(reader);

@@ -35,7 +35,14 @@ struct ChunkTallies {
 bool TakeLeadingLine(ChunkTallies& chunk, std::string_view line);
 
 // What a chunk's unknown lines may hold before it asks for its merge.
-constexpr size_t kChunkUnknownBytes = 512u << 10;
+constexpr size_t kChunkUnknownBytes = 768u << 10;
+// The log bytes of a chunk whose unknown lines never reach
+// kChunkUnknownBytes: a line's unknown text (its kept characters and CR LF)
+// is at most 1.5 times the bytes it takes in the log (a character and its
+// CR), and the chunk's last line may run past the chunk's end. Such a chunk
+// is merged whole when it is done, so no worker waits for its turn to hand
+// a part over.
+constexpr uint64_t kChunkLogBytes = (kChunkUnknownBytes - kMaxText - 2) / 3 * 2;
 
 // One line of a chunk; true when the chunk's unknown lines have passed
 // kChunkUnknownBytes. Inline: it runs for every line of the log.

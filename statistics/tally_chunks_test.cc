@@ -177,7 +177,7 @@ TEST(MergeChunkTallies, MessagingMinutesAreExact) {
 // the unknown lines are the one pass's.
 TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
   std::vector<std::string> log;
-  for (int call = 0; call < 1000; ++call) {
+  for (int call = 0; call < 1400; ++call) {
     log.push_back(Logon("12-21-92", call % 2 ? "10:15:00" : "23:10:00", "9600"));
     for (int i = 0; i < 60; ++i)
       log.push_back(Event(static_cast<uint8_t>(0xE9 + i % 7), " new event " + std::to_string(i)));
@@ -213,6 +213,19 @@ TEST(MergeChunkTallies, ChunksOfUnknownLinesMergedInParts) {
       EXPECT_GT(merges, text.size() / kChunkUnknownBytes);
     }
   }
+}
+
+// The densest unknown lines there are, a character and its CR each, over
+// the whole of a chunk of kChunkLogBytes, and a last line that starts at its
+// last byte and runs past it: the chunk never asks for a merge of a part.
+TEST(MergeChunkTallies, AChunkOfLogBytesNeverCutsItsUnknownLines) {
+  ChunkTallies chunk;
+  const std::string shortest = " ";  // an event line without its code
+  uint64_t at = 0;
+  for (; at + 2 < kChunkLogBytes; at += 2) ASSERT_FALSE(TallyChunkLine(chunk, shortest)) << at;
+  EXPECT_FALSE(TallyChunkLine(chunk, Event(0xE9, std::string(kMaxText - 3, '.'))));
+  EXPECT_EQ(chunk.unknownText.size(), at / 2 * 3 + kMaxText + 2);
+  EXPECT_GT(chunk.unknownText.size() + 8, kChunkUnknownBytes);
 }
 
 // A log that grows while the scan runs, with the call open over the point
