@@ -19,6 +19,8 @@
 #include "cp437.h"
 #include "input_file.h"
 #include "leased_file.h"
+#include "parallel_scan.h"
+#include "read_ahead_copy.h"
 #include "run_journal.h"
 #include "speaker.h"
 #include "stop.h"
@@ -363,7 +365,24 @@ void CopyBytes(platform::LeasedFile& in, int out, std::string_view source, std::
     BusyFileStop(source);
   };
   off_t offset = 0;
-  for (;;) {
+  // A large file is read ahead on a thread of its own while this one
+  // writes, where the two can run at once; asked before each piece, as
+  // between the kernel's slices.
+  struct stat from, to;
+  if (UsableCores() > 1 && fstat(in.fd, &from) == 0 && fstat(out, &to) == 0 &&
+      S_ISREG(from.st_mode) && S_ISREG(to.st_mode) && to.st_size == 0 &&
+      static_cast<uint64_t>(from.st_size) >= kReadAheadCopyBytes) {
+    const ReadAheadCopy copy = CopyWithReadAhead(
+        in.fd, out, static_cast<uint64_t>(from.st_size),
+        [&] { return platform::StopSignal() != 0 || platform::WriterCame(in.lease); });
+    if (copy.started) {
+      writerCame();
+      if (copy.readError != 0) fail("reading", source, copy.readError);
+      if (copy.writeError != 0) fail("writing", target, copy.writeError);
+      offset = copy.ended ? -1 : copy.offset;
+    }
+  }
+  while (offset >= 0) {
     writerCame();
     ssize_t copied = copy_file_range(in.fd, &offset, out, nullptr, kKernelCopySlice, 0);
     if (copied <= 0) {

@@ -15,6 +15,7 @@
 #include "file_holders.h"
 #include "host_fixture.h"
 #include "pty_run.h"
+#include "read_ahead_copy.h"
 
 namespace quorin {
 namespace {
@@ -255,18 +256,32 @@ quorin_test::RunResult RunStopsWithShim(const quorin_test::ScratchDir& dir,
 
 // Through the kernel's copy, and through the read-write loop where the
 // kernel cannot copy (EXDEV, as between file systems on older kernels).
+// Bytes of the given size that no piece of a copy repeats at another place.
+std::string CopyPattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 65521) % 256);
+  return bytes;
+}
+
+// Small files through the kernel's copy (or the read-write loop where it
+// fails), large ones read ahead on a thread of their own: the same bytes,
+// and the blocks taken ahead all used.
 TEST(CopyFileOver, CopiesByteForByte) {
-  std::string bytes;
-  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>(i * 7 % 256);
-  for (const char* kernelError : {"", "18"}) {
-    SCOPED_TRACE(kernelError);
-    quorin_test::ScratchDir dir;
-    quorin_test::WriteFile(dir / "CALLERS", bytes);
-    quorin_test::WriteFile(dir / "CALLERS.BAK", "old backup, longer than nothing");
-    quorin_test::RunResult result = RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
-                                                     {{"QUORIN_FAULT_COPY", kernelError}});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), bytes);
+  for (size_t size : {size_t{200000}, size_t{kReadAheadCopyBytes + 12345}}) {
+    const std::string bytes = CopyPattern(size);
+    for (const char* kernelError : {"", "18"}) {
+      SCOPED_TRACE(std::to_string(size) + " " + kernelError);
+      quorin_test::ScratchDir dir;
+      quorin_test::WriteFile(dir / "CALLERS", bytes);
+      quorin_test::WriteFile(dir / "CALLERS.BAK", "old backup, longer than nothing");
+      quorin_test::RunResult result = RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
+                                                       {{"QUORIN_FAULT_COPY", kernelError}});
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_TRUE(quorin_test::ReadFile(dir / "CALLERS.BAK") == bytes);
+      struct stat copy;
+      ASSERT_EQ(stat((dir / "CALLERS.BAK").c_str(), &copy), 0);
+      EXPECT_LE(static_cast<uint64_t>(copy.st_blocks) * 512, size + (1u << 20));
+    }
   }
 }
 
@@ -316,25 +331,35 @@ TEST(CopyFileOver, FileHeldOpenForWritingIsTheBusyStop) {
 // A writer that opens the source while the copy runs waits in its open; the
 // copy is removed, the stop names the source, and the writer's line then goes
 // into the source.
+// A node that opens the log for writing while it is copied: held at the
+// kernel's first copy of a small log, at the first write of a large one's
+// read-ahead copy.
 TEST(CopyFileOver, WriterDuringTheCopyRemovesTheCopyAndStops) {
-  quorin_test::ScratchDir dir;
-  quorin_test::WriteFile(dir / "CALLERS", "the log\r\n");
-  quorin_test::ShimHold hold;
-  auto run = std::async(std::launch::async, [&] {
-    return RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
-                            hold.Env("copy", "CALLERS.BAK.$$$"));
-  });
-  ASSERT_TRUE(hold.WaitHeld());
-  quorin_test::AppendingWriter writer(dir / "CALLERS", {"a node's line"});
-  EXPECT_TRUE(quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "CALLERS"); }));
-  hold.Go();
-  quorin_test::RunResult result = run.get();
-  EXPECT_EQ(writer.Wait(), 0);
-  EXPECT_EQ(result.exitCode, 2) << result.err;
-  EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), "I can't update CALLERS!"), 0) << result.out;
-  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
-  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
-  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS"), "the log\r\na node's line\r\n");
+  const std::string large = CopyPattern(kReadAheadCopyBytes) + "\r\n";
+  for (const std::string& log : {std::string("the log\r\n"), large}) {
+    SCOPED_TRACE(log.size());
+    quorin_test::ScratchDir dir;
+    quorin_test::WriteFile(dir / "CALLERS", log);
+    quorin_test::ShimHold hold;
+    const char* call = log.size() < kReadAheadCopyBytes ? "copy" : "write";
+    auto run = std::async(std::launch::async, [&] {
+      return RunStopsWithShim(dir, {"copy", "CALLERS", "CALLERS.BAK"},
+                              hold.Env(call, "CALLERS.BAK.$$$"));
+    });
+    ASSERT_TRUE(hold.WaitHeld());
+    quorin_test::AppendingWriter writer(dir / "CALLERS", {"a node's line"});
+    EXPECT_TRUE(
+        quorin_test::WaitUntil([&] { return quorin_test::LeaseBreaking(dir / "CALLERS"); }));
+    hold.Go();
+    quorin_test::RunResult result = run.get();
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_GT(RowOf(quorin_test::LastScreen(result.out), "I can't update CALLERS!"), 0)
+        << result.out;
+    EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK"));
+    EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
+    EXPECT_TRUE(quorin_test::ReadFile(dir / "CALLERS") == log + "a node's line\r\n");
+  }
 }
 
 TEST(CopyFileOver, UncreatableTargetIsTheBusyStop) {
@@ -394,13 +419,18 @@ TEST(CopyFileOver, ShortWriteIsAnIoStop) {
 // The copy takes the old target's place only when complete: one that fails
 // is removed and the old target stays whole.
 TEST(CopyFileOver, FailedCopyLeavesTheOldTargetWhole) {
-  quorin_test::ScratchDir dir;
-  quorin_test::WriteFile(dir / "CALLERS", std::string(100000, 'c'));
-  quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
-  quorin_test::RunResult result = RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, 4096);
-  EXPECT_EQ(result.exitCode, 27) << result.err;  // EFBIG
-  EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
-  EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
+  for (size_t size : {size_t{100000}, size_t{kReadAheadCopyBytes + 1}}) {
+    SCOPED_TRACE(size);
+    quorin_test::ScratchDir dir;
+    quorin_test::WriteFile(dir / "CALLERS", std::string(size, 'c'));
+    quorin_test::WriteFile(dir / "CALLERS.BAK", "the old backup\r\n");
+    quorin_test::RunResult result =
+        RunStops(dir, {"copy", "CALLERS", "CALLERS.BAK"}, static_cast<int>(size / 3));
+    EXPECT_EQ(result.exitCode, 27) << result.err;  // EFBIG
+    EXPECT_EQ(result.err, "keldrova: Error 27 writing CALLERS.BAK: File too large\n");
+    EXPECT_EQ(quorin_test::ReadFile(dir / "CALLERS.BAK"), "the old backup\r\n");
+    EXPECT_FALSE(quorin_test::Exists(dir / "CALLERS.BAK.$$$"));
+  }
 }
 
 // A target that is a link has the file it names replaced, with that file's
