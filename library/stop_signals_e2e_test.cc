@@ -495,7 +495,26 @@ TEST(StopSignals, KeldrovaAndMossgardInTheirScans) {
   mossgard.moment = Holds("CALLERS.$$$");
   mossgard.delayMs = 200;
   mossgard.unchanged = {"CALLERS", "CALLERS.1"};
-  RunCases({keldrova, mossgard});
+  // A log large enough to be read ahead by a thread of its own while its
+  // backup is written: the stop removes the half copy, the old backup stays.
+  Case backup;
+  backup.name = "mossgard's backup copy";
+  backup.program = "mossgard";
+  backup.args = {"14"};
+  backup.slowFile = "CALLERS";
+  backup.prepare = [](const Host& host) {
+    const std::string log = ReadFile(host / "CALLERS");
+    std::string grown;
+    for (int i = 0; i < 40; ++i) grown += log;
+    WriteFile(host / "CALLERS", grown);
+  };
+  backup.moment = Holds("CALLERS.BAK.$$$");
+  backup.delayMs = 300;
+  backup.unchanged = {"CALLERS", "CALLERS.1", "BACKUP/CALLERS.BAK"};
+  backup.check = [](const Host& host) {
+    EXPECT_GE(std::filesystem::file_size(host / "CALLERS"), 16u << 20);
+  };
+  RunCases({keldrova, mossgard, backup});
 }
 
 TEST(StopSignals, TolvenaWhileItsSorterRunsAndInItsUpdatePass) {
