@@ -137,9 +137,10 @@ TEST(KeldrovaOutputs, ARunAsRootLeavesFilesTheHostsUserCanWrite) {
   RunResult keldrova = Keldrova(host, {"report.txt"});
   ASSERT_EQ(keldrova.exitCode, 0) << keldrova.err;
   ASSERT_TRUE(Exists(host + "/KV_UNK.LST"));
-  EXPECT_EQ(Program(host, "mossgard", {"14"}).exitCode, 0);
-  EXPECT_EQ(Program(host, "pirkeld", {}, "n").exitCode, 0);
-  EXPECT_EQ(Program(host, "solbrane", {kSolbraneParameter}).exitCode, 0);
+  for (const RunResult& run : {Program(host, "mossgard", {"14"}), Program(host, "pirkeld", {}, "n"),
+                               Program(host, "solbrane", {kSolbraneParameter})}) {
+    EXPECT_EQ(run.exitCode, 0) << run.err << run.out;
+  }
   ASSERT_TRUE(Exists(host + "/BACKUP/CALLERS.B1"));  // made by this run
   for (const Owned& file : OwnersBelow(host)) {
     EXPECT_EQ(file.owner, kHostUser) << file.path;
