@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 namespace quorin_test {
-namespace {
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -19,6 +18,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
   }
   return lines;
 }
+
+namespace {
 
 std::string TrimEnd(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {

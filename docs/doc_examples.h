@@ -20,6 +20,10 @@ struct DocExample {
   std::vector<std::string> shown;  // output lines shown after a "$ " line
 };
 
+// The lines of text ended by LF (a last line without one too), each as it
+// stands, a CR before its LF kept.
+std::vector<std::string> SplitLines(const std::string& text);
+
 // The indented code blocks of a Markdown file (4 or more blanks).
 std::vector<DocExample> MarkdownExamples(const std::string& file, const std::string& content);
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dir_index_halving_for_test.h"
 #include "fuzz_input.h"
 #include "listing.h"
 #include "popularity_files.h"
@@ -19,6 +20,9 @@
 using namespace quorin;
 using quorin::fuzz::FuzzInput;
 using quorin::fuzz::Require;
+using quorin_test_dir_index::HalvingEnd;
+using quorin_test_dir_index::KeyOf;
+using quorin_test_dir_index::PlainHalving;
 
 namespace {
 
@@ -38,37 +42,16 @@ void Fill(const IndexFile& file, std::string_view bytes) {
     __builtin_trap();
 }
 
-std::string_view KeyOf(std::string_view records, uint64_t number) {
-  return records.substr((number - 1) * kDirIndexRecordSize, kEntryKeyLength);
-}
-
-// The halving record by record, each key compared byte by byte: the number
-// found (0: none) and the key of the record it ended at.
-uint64_t PlainHalving(std::string_view records, std::string_view key, std::string_view& last) {
-  uint64_t low = 0, high = records.size() / kDirIndexRecordSize + 1;
-  while (high - low > 1) {
-    uint64_t middle = low + (high - low) / 2;
-    last = KeyOf(records, middle);
-    int order = CompareEntryKeys(key, last);
-    if (order == 0) return middle;
-    if (order > 0) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  return 0;
-}
-
 // Looks the key up and checks what a lookup promises in any file, and that
 // it ends where the plain halving ends.
 uint64_t Lookup(DirIndex& index, std::string_view records, std::string_view key) {
   uint64_t readsBefore = index.reads;
   uint64_t number = FindInIndex(index, key);
   Require(index.reads - readsBefore <= 64);
-  std::string_view last;
-  Require(PlainHalving(records, key, last) == number);
-  if (!last.empty()) Require(std::string_view(index.found.key, kEntryKeyLength) == last);
+  const HalvingEnd plain = PlainHalving(records, key);
+  Require(plain.found == number);
+  if (plain.probed != 0)
+    Require(std::string_view(index.found.key, kEntryKeyLength) == KeyOf(records, plain.probed));
   if (number != 0) {
     Require(number <= index.records);
     Require(KeyOf(records, number) == key);

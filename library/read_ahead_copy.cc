@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -24,11 +25,17 @@ constexpr size_t kPieceBytes = 1u << 20;
 constexpr size_t kPieces = 4;
 constexpr ssize_t kEmpty = -2;
 
+std::array<ssize_t, kPieces> EmptyPieces() {
+  std::array<ssize_t, kPieces> pieces;
+  pieces.fill(kEmpty);
+  return pieces;
+}
+
 struct CopyRing {
   std::vector<char> bytes = std::vector<char>(kPieceBytes * kPieces);
   std::mutex mutex;
   std::condition_variable filled, freed;
-  ssize_t got[kPieces] = {kEmpty, kEmpty, kEmpty, kEmpty};  // bytes read, -1 failed
+  std::array<ssize_t, kPieces> got = EmptyPieces();  // bytes read, -1 failed
   int error[kPieces] = {};
   bool stop = false;  // the writes have ended: no more reads
   char* Piece(size_t slot) { return bytes.data() + slot * kPieceBytes; }

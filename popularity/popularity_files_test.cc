@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dir_index_halving_for_test.h"
 #include "frame.h"
 #include "host_fixture.h"
 
@@ -232,25 +233,6 @@ TEST(FindInIndex, DeepIndexReadsAboutLog2PerLookup) {
   EXPECT_LE(index.upper.size(), 65535u);  // the first 16 halving steps
 }
 
-// Halving as the host does it, record by record: the record probed and the
-// number found (0: none) for every index, in order or not.
-uint64_t ReferenceHalving(const std::vector<DirIndexRecord>& records, const std::string& key,
-                          DirIndexRecord& found) {
-  uint64_t low = 0, high = records.size() + 1;
-  while (high - low > 1) {
-    uint64_t middle = low + (high - low) / 2;
-    found = records[middle - 1];
-    int order = CompareEntryKeys(key, std::string_view(found.key, kEntryKeyLength));
-    if (order == 0) return middle;
-    if (order > 0) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  return 0;
-}
-
 // Keys of few letters and codes (0, 127, 128, 255 among them), so that
 // lookups hit, miss, meet equal keys and keys out of order; every byte of
 // the key decides somewhere.
@@ -279,15 +261,17 @@ TEST(FindInIndex, WholeIndexAsTheHalvingRecordByRecord) {
     std::vector<std::string> sorted = keys;
     if (round % 3 != 2) std::sort(sorted.begin(), sorted.end());
     for (size_t i = 0; i < count; ++i) std::memcpy(records[i].key, sorted[i].data(), 12);
-    WriteFile(dir / "DIR.IND", IndexBytes(records));
+    const std::string bytes = IndexBytes(records);
+    WriteFile(dir / "DIR.IND", bytes);
     DirIndex index;
     OpenDirIndex(index, dir / "DIR.IND");
     for (int lookup = 0; lookup < 40; ++lookup) {
       std::string key = lookup % 2 == 0 && count > 0 ? sorted[random() % count] : randomKey();
-      DirIndexRecord expected{};
-      uint64_t number = ReferenceHalving(records, key, expected);
-      ASSERT_EQ(FindInIndex(index, key), number);
+      const quorin_test_dir_index::HalvingEnd plain =
+          quorin_test_dir_index::PlainHalving(bytes, key);
+      ASSERT_EQ(FindInIndex(index, key), plain.found);
       if (count == 0) continue;
+      const DirIndexRecord& expected = records[plain.probed - 1];
       EXPECT_EQ(std::string(index.found.key, kEntryKeyLength),
                 std::string(expected.key, kEntryKeyLength));
       EXPECT_EQ(index.found.hostFirst, expected.hostFirst);

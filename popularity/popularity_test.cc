@@ -310,6 +310,16 @@ TEST(SolbraneSort, CountsDownThenNames) {
   EXPECT_EQ(table.counts, (std::vector<int32_t>{2, 2, 1, 1, 1}));
 }
 
+// The table sorted, against the halving-gap sort of its names and counts.
+void ExpectSortedAsTheHalvingSort(DownloadTable& table) {
+  std::vector<Text> names = table.names;
+  std::vector<int32_t> counts = table.counts;
+  ReferenceShellSort(names, counts);
+  SortDownloads(table);
+  EXPECT_EQ(table.names, names);
+  EXPECT_EQ(table.counts, counts);
+}
+
 TEST(SolbraneSort, SameOrderAsTheHalvingSort) {
   std::mt19937 random(7);
   for (int size : {0, 1, 2, 3, 17, 400}) {
@@ -319,12 +329,7 @@ TEST(SolbraneSort, SameOrderAsTheHalvingSort) {
     for (int i = 0; i < size * 5; ++i) {
       CountDownload(table, Numbered("N", random() % static_cast<unsigned>(size + 1)));
     }
-    std::vector<Text> names = table.names;
-    std::vector<int32_t> counts = table.counts;
-    ReferenceShellSort(names, counts);
-    SortDownloads(table);
-    EXPECT_EQ(table.names, names);
-    EXPECT_EQ(table.counts, counts);
+    ExpectSortedAsTheHalvingSort(table);
   }
 }
 
@@ -355,12 +360,7 @@ TEST(SolbraneSort, NamesAlikeInTheirFirstBytes) {
       table.counts[0] = INT32_MIN;
       table.counts[1] = INT32_MAX;
     }
-    std::vector<Text> names = table.names;
-    std::vector<int32_t> counts = table.counts;
-    ReferenceShellSort(names, counts);
-    SortDownloads(table);
-    EXPECT_EQ(table.names, names);
-    EXPECT_EQ(table.counts, counts);
+    ExpectSortedAsTheHalvingSort(table);
   }
 }
 
