@@ -119,6 +119,44 @@ inline const char* FindCarriageReturn(const char* at, const char* end) {
 #endif
   return static_cast<const char*>(std::memchr(at, '\r', static_cast<size_t>(end - at)));
 }
+// The CRs of a buffer, found 64 bytes at a time: one mask of the block's CRs,
+// then a bit for each, so that the lines of a block cost no search of their
+// own (a search per line ended at every line, a branch the CPU could not
+// foresee). The last bytes short of a block are searched as before.
+struct CarriageReturns {
+  const char* next;   // the next block
+  const char* end;    // never read at or past
+  const char* base;   // the block of mask
+  uint64_t mask = 0;  // its CRs not handed out yet
+};
+inline CarriageReturns FindCarriageReturnsIn(const char* at, const char* end) {
+  return CarriageReturns{at, end, at};
+}
+// The first CR at or after at, or null; at only grows from call to call.
+inline const char* NextCarriageReturn(CarriageReturns& crs, const char* at) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (;;) {
+    while (crs.mask != 0) {
+      const char* found = crs.base + __builtin_ctzll(crs.mask);
+      crs.mask &= crs.mask - 1;
+      if (found >= at) return found;
+    }
+    if (crs.end - crs.next < 64) break;
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crs.next + 16 * i));
+      mask |=
+          static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
+          << (16 * i);
+    }
+    crs.base = crs.next;
+    crs.mask = mask;
+    crs.next += 64;
+  }
+#endif
+  return FindCarriageReturn(at > crs.next ? at : crs.next, crs.end);
+}
 bool TextReaderAtEnd(TextReader& reader);
 // Hands every line left to handle(std::string_view) that starts before the
 // file offset limit, each as ReadTextLineView gives it; a line that starts
@@ -143,8 +181,9 @@ bool ForEachTextLineViewUntil(TextReader& reader, uint64_t limit, StopBefore&& s
         stop = limit > reader.fillOffset ? base + (limit - reader.fillOffset) : base;
       uint64_t count = 0;
       bool stopped = false;
+      CarriageReturns crs = FindCarriageReturnsIn(at, end);
       while (at < stop) {
-        const char* cr = FindCarriageReturn(at, end);
+        const char* cr = NextCarriageReturn(crs, at);
         if (cr == nullptr || cr + 1 >= end) break;
         if (stopBefore()) {
           stopped = true;
@@ -202,8 +241,9 @@ void ForEachRawLineBefore(TextReader& reader, uint64_t limit, Handle&& handle) {
     if (limit < reader.fillOffset + reader.filled)
       stop = limit > reader.fillOffset ? base + (limit - reader.fillOffset) : base;
     uint64_t count = 0;
+    CarriageReturns crs = FindCarriageReturnsIn(at, end);
     while (at < stop) {
-      const char* cr = FindCarriageReturn(at, end);
+      const char* cr = NextCarriageReturn(crs, at);
       if (cr == nullptr || cr + 1 >= end) break;  // the line, or its LF, runs over the fill
       const char* next = cr + (cr[1] == '\n' ? 2 : 1);
       handle(std::string_view(at, static_cast<size_t>(next - at)));

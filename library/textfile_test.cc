@@ -223,6 +223,33 @@ TEST(TextReaderEach, GoesOnWhereALineReadLeftOff) {
   EXPECT_TRUE(TextReaderAtEnd(reader));
 }
 
+TEST(CarriageReturns, EachAsAPlainSearchFindsIt) {
+  // Buffers of every length around the 64-byte blocks, CRs sparse, dense
+  // and in runs; the search goes on 1 to 3 bytes after each CR found, so
+  // that it also starts past CRs not handed out yet.
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (unsigned density : {1u, 8u, 40u, 100u}) {
+    for (size_t length = 0; length <= 300; ++length) {
+      std::string bytes(length, 'a');
+      for (char& c : bytes) c = next() % 100 < density ? '\r' : (next() % 2 ? '\n' : 'a');
+      const char* begin = bytes.data();
+      const char* end = begin + bytes.size();
+      const char* at = begin + (length > 0 ? next() % 3 % length : 0);
+      CarriageReturns crs = FindCarriageReturnsIn(at, end);
+      for (;;) {
+        const char* plain = std::find(at, end, '\r');
+        const char* found = NextCarriageReturn(crs, at);
+        ASSERT_EQ(found == nullptr ? end : found, plain)
+            << "density " << density << ", length " << length << ", from " << (at - begin);
+        if (found == nullptr) break;
+        at = found + 1 + next() % 3;
+        if (at > end) break;
+      }
+    }
+  }
+}
+
 TEST(TextReaderView, LongLinesAndLinesOverBufferBorders) {
   quorin_test::ScratchDir dir;
   // Lines of every length from 0 to 300 with all three line ends, so that
