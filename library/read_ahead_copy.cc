@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "taken_blocks.h"
 #include "textfile.h"
 #include "worker_thread.h"
 
@@ -79,9 +80,7 @@ ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
   }
   result.started = true;
   uint64_t taken = 0;
-  if (sizeHint > 0 && fallocate(to, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(sizeHint)) == 0) {
-    taken = sizeHint;
-  }
+  if (TakeBlocksAhead(to, 0, sizeHint)) taken = sizeHint;
   for (uint64_t piece = 0;; ++piece) {
     if (interrupted()) break;
     const size_t slot = piece % kPieces;
@@ -120,7 +119,7 @@ ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
   reader.join();
   // Blocks taken past the copy's end (a source that shrank) are given up.
   if (result.ended && taken > static_cast<uint64_t>(result.offset) &&
-      ftruncate(to, result.offset) != 0) {
+      !GiveUpBlocksPast(to, static_cast<uint64_t>(result.offset))) {
     result.writeError = errno;
   }
   return result;

@@ -13,6 +13,7 @@
 #include "parallel_scan.h"
 #include "prune_chunk.h"
 #include "system.h"
+#include "taken_blocks.h"
 
 namespace quorin {
 
@@ -88,10 +89,20 @@ void WriteProgress(int column, int row, const PruneCounts& counts) {
                              "  Purged: " + std::to_string(counts.purged));
 }
 
-void OpenRebuild(PruneJob& job, TextWriter& rebuilt) {
+void OpenRebuild(PruneJob& job, TextWriter& rebuilt, uint64_t logBytes) {
   if (!OpenTextWriter(rebuilt, job.rebuild, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
   rebuilt.writeBehind = true;  // synced before it replaces the log
   SetStopCleanup(DeleteRebuild, &job.rebuild);
+  TakeBlocksAhead(rebuilt.fd, 0, logBytes);
+}
+
+void FinishRebuild(const PruneJob& job, TextWriter& rebuilt) {
+  struct stat written;
+  if (!FlushTextWriter(rebuilt) || fstat(rebuilt.fd, &written) != 0 ||
+      !GiveUpBlocksPast(rebuilt.fd, static_cast<uint64_t>(written.st_size)) ||
+      !SyncTextWriter(rebuilt) || !TryCloseTextWriter(rebuilt)) {
+    StopRebuild(job, "rebuild", errno);
+  }
 }
 
 void StopRebuild(const PruneJob& job, std::string_view what, int error) {

@@ -5,6 +5,7 @@
 // never leaves a shortened log behind.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "prune_chunk.h"
@@ -18,8 +19,12 @@ namespace quorin {
 void WriteProgress(int column, int row, const PruneCounts& counts);
 
 // Opens the rebuild and sets it as the stop cleanup: whatever stops the run
-// from then on (a write, a read of the backup, the rename) removes it.
-void OpenRebuild(PruneJob& job, TextWriter& rebuilt);
+// from then on (a write, a read of the backup, the rename) removes it. The
+// blocks for logBytes, all the rebuild can hold, are taken first.
+void OpenRebuild(PruneJob& job, TextWriter& rebuilt, uint64_t logBytes);
+// Writes the rebuild out, gives up the blocks taken past its end, and syncs
+// and closes it; a failure is the rebuild's stop.
+void FinishRebuild(const PruneJob& job, TextWriter& rebuilt);
 
 // The stop for a rebuild that cannot be written or put in place: "I can't
 // <what> <log>: <error>", the log unchanged, and where its backup is.

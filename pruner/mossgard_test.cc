@@ -208,6 +208,27 @@ TEST(Mossgard, LinesLeftInTheOldLogAreTakenInByTheNextRun) {
   }
 }
 
+TEST(Mossgard, RebuiltLogKeepsNoBlocksPastItsEnd) {
+  // The rebuild takes blocks for the whole log first; a log of remarks
+  // shrinks to a fraction, and the blocks past its end are given up.
+  ScratchDir dir;
+  WriteFile(dir / "KARDUN.CFG", Settings("", 0));
+  std::vector<std::string> log;
+  for (int call = 0; call < 400; ++call) {
+    log.push_back(Logon("06-30-92", "12:00:00"));
+    for (int remark = 0; remark < 50; ++remark)
+      log.push_back("  \x9D a remark of the sysop " + std::string(100, 'r'));
+    log.push_back("  \xE4 Logoff @ 12:10:00");
+  }
+  WriteFile(dir / "CALLERS", CrLf(log));
+  RunResult r = Mossgard(dir, {});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  struct stat rebuilt;
+  ASSERT_EQ(stat((dir / "CALLERS").c_str(), &rebuilt), 0);
+  EXPECT_EQ(rebuilt.st_size, 400 * static_cast<off_t>(CrLf({log[0], log.back()}).size()));
+  EXPECT_LE(rebuilt.st_blocks * 512, rebuilt.st_size + 4096);
+}
+
 TEST(Mossgard, RebuiltLogKeepsItsMode) {
   ScratchDir dir;
   WriteFile(dir / "KARDUN.CFG", Settings("", 0));

@@ -197,7 +197,7 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
     BusyFileStop(job.log, kChangedWhileCopied);
   }
   TextWriter rebuilt;
-  OpenRebuild(job, rebuilt);
+  OpenRebuild(job, rebuilt, static_cast<uint64_t>(copy.st_size));
 
   platform::ConsoleWrite(" done.  ");
   const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
@@ -208,9 +208,7 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
   // so a power loss after it leaves the whole files the journal names (the
   // rebuild's write-out began as it was written).
   if (int error = backupSync ? backupSync->Wait() : 0) IoErrorStop("writing", job.backup, error);
-  if (!SyncTextWriter(rebuilt) || !TryCloseTextWriter(rebuilt)) {
-    StopRebuild(job, "rebuild", errno);
-  }
+  FinishRebuild(job, rebuilt);
 
   CheckBeforeReplacing(job, watched);
   // Recorded before the replacement, so that a stop in the rebuild leaves

@@ -24,6 +24,7 @@
 #include "run_lock.h"
 #include "speaker.h"
 #include "system.h"
+#include "taken_blocks.h"
 #include "tally_chunks.h"
 #include "web_report.h"
 
@@ -52,10 +53,7 @@ void TakeUnknownListRoom(TextAppender& list, size_t bytes, uint64_t logLeft, uin
   if (end <= room) return;
   uint64_t from = std::max(room, list.size);
   uint64_t upTo = end + std::min(kUnknownListStep, logLeft);
-  if (fallocate(list.writer.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                static_cast<off_t>(upTo - from)) != 0) {
-    upTo = UINT64_MAX;
-  }
+  if (!TakeBlocksAhead(list.writer.fd, from, upTo - from)) upTo = UINT64_MAX;
   room = upTo;
 }
 
@@ -65,7 +63,7 @@ void GiveUpUnknownListRoom(TextAppender& list, uint64_t room) {
   FlushTextAppender(list);
   struct stat info;
   if (fstat(list.writer.fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != list.size) return;
-  if (ftruncate(list.writer.fd, info.st_size) != 0) {
+  if (!GiveUpBlocksPast(list.writer.fd, static_cast<uint64_t>(info.st_size))) {
     // The blocks stay taken; the lines are all there.
   }
 }
