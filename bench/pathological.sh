@@ -23,7 +23,11 @@
 # tenth of it. Printed per input and cores: the medians, the ratio to the
 # peer, the time per megabyte, the slowdown per byte against the program's
 # benchmark input on the same cores (target: at most 3) and the peak memory
-# (target: at most 32 MiB), with the machine's load before and after.
+# (target: at most 32 MiB), with the machine's load before and after. Beside
+# them the bytes a run wrote (KELDROVA's KV_UNK.LST and report, PIRKELD's
+# DIR.ERR, SOLBRANE's lists) and the slowdown per byte read and written
+# together: where the output is many times the input (a warning block for
+# every blank line), the bytes written bound the time.
 #
 # Usage: bench/pathological.sh [BUILD_DIR] [RUNS]
 # Environment: PROGRAMS (default "keldrova pirkeld solbrane"), CPUS (default
@@ -133,6 +137,16 @@ prepare_of() {
 pinned() {  # CPUS COMMAND: the command on those cores ("all": as it is)
   if [ "$1" = all ]; then echo "$2"; else echo "taskset -c $1 $2"; fi
 }
+written_by() {  # DIRECTORY: the bytes of what the last run wrote there
+  local files
+  case $program in
+    keldrova) files="$1/KV_UNK.LST $1/REPORT.TXT" ;;
+    pirkeld) files="$1/DIR.ERR" ;;
+    solbrane) files=$(echo "$1"/OUT/*) ;;
+  esac
+  # shellcheck disable=SC2086 # the names hold no blanks
+  { stat -c %s $files 2>/dev/null || true; } | awk '{ n += $1 } END { print n + 0 }'
+}
 peak_kb() {  # DIRECTORY CPUS COMMAND
   (cd "$1" && eval "$(prepare_of "$program")" &&
     eval "/usr/bin/time -f %M $(pinned "$2" "$3")" </dev/null 2>&1 >/dev/null | tail -n 1)
@@ -140,9 +154,10 @@ peak_kb() {  # DIRECTORY CPUS COMMAND
 
 printf 'machine: %s cores usable, %s online; load before: %s\n' "$(nproc)" \
   "$(getconf _NPROCESSORS_ONLN)" "$load_before"
-printf '%-9s %-8s %11s %-5s %9s %9s %7s %8s %8s %10s %10s\n' program input bytes cpus \
-  'median s' 'peer s' x_peer 's/MB' x_bench 'peak kB' 'tenth kB'
+printf '%-9s %-8s %11s %-5s %9s %9s %7s %8s %8s %10s %10s %11s %8s\n' program input bytes cpus \
+  'median s' 'peer s' x_peer 's/MB' x_bench 'peak kB' 'tenth kB' written x_in+out
 worst_ratio=0
+worst_both=0
 worst_peak=0
 for program in $programs; do
   command=$(command_of "$program")
@@ -151,6 +166,7 @@ for program in $programs; do
   inputs "$program" > "$work/inputs"
   for cpus in $cpu_sets; do
     bench_per_byte=
+    bench_per_byte_both=
     while read -r kind dir; do
       case $program in
         keldrova) bytes=$(stat -c %s "$dir/full/CALLERS") ;;
@@ -168,11 +184,18 @@ for program in $programs; do
       [ -n "$bench_per_byte" ] || bench_per_byte=$per_byte
       ratio=$(awk -v a="$per_byte" -v b="$bench_per_byte" 'BEGIN { printf "%.2f", a / b }')
       peak=$(PATH=/usr/bin:/bin peak_kb "$dir/full" "$cpus" "$command")
+      # What that run wrote (the timed runs' outputs may be gone by now).
+      written=$(written_by "$dir/full")
+      per_byte_both=$(awk -v t="$t" -v b="$bytes" -v w="$written" 'BEGIN { print t / (b + w) }')
+      [ -n "$bench_per_byte_both" ] || bench_per_byte_both=$per_byte_both
+      ratio_both=$(awk -v a="$per_byte_both" -v b="$bench_per_byte_both" 'BEGIN { printf "%.2f", a / b }')
       tenth=$(PATH=/usr/bin:/bin peak_kb "$dir/tenth" "$cpus" "$command")
-      printf '%-9s %-8s %11d %-5s %9.4f %9.4f %7.2f %8.4f %8s %10s %10s\n' "$program" "$kind" \
-        "$bytes" "$cpus" "$t" "$t_peer" "$(awk -v a="$t" -v b="$t_peer" 'BEGIN { print a / b }')" \
-        "$(awk -v t="$t" -v b="$bytes" 'BEGIN { print t / (b / 1048576) }')" "$ratio" "$peak" "$tenth"
+      printf '%-9s %-8s %11d %-5s %9.4f %9.4f %7.2f %8.4f %8s %10s %10s %11d %8s\n' "$program" \
+        "$kind" "$bytes" "$cpus" "$t" "$t_peer" "$(awk -v a="$t" -v b="$t_peer" 'BEGIN { print a / b }')" \
+        "$(awk -v t="$t" -v b="$bytes" 'BEGIN { print t / (b / 1048576) }')" "$ratio" "$peak" "$tenth" \
+        "$written" "$ratio_both"
       worst_ratio=$(awk -v a="$ratio" -v b="$worst_ratio" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
+      worst_both=$(awk -v a="$ratio_both" -v b="$worst_both" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
       for kb in "$peak" "$tenth"; do
         worst_peak=$(awk -v a="$kb" -v b="$worst_peak" 'BEGIN { print (a + 0 > b + 0) ? a : b }')
       done
@@ -181,5 +204,6 @@ for program in $programs; do
   rm -rf "${work:?}/$program"
 done
 printf 'worst slowdown per byte against the benchmark input: %s (target <= 3)\n' "$worst_ratio"
+printf 'worst slowdown per byte read and written: %s\n' "$worst_both"
 printf 'highest peak memory: %s kB (target <= %d kB, 32 MiB)\n' "$worst_peak" $((32 * 1024))
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
