@@ -308,6 +308,21 @@ TEST(LogonStampColumn, FirstBlankOfTheMark) {
   EXPECT_EQ(LogonStampColumn(""), 0);
 }
 
+// The messaging time by the plain rule: the eight characters after the
+// first "ging:" without blanks and letters, read as a real number.
+std::optional<int64_t> PlainMessagingMinutes(std::string_view line) {
+  size_t ging = line.find("ging:");
+  std::string field = ging == std::string_view::npos ? "" : std::string(line.substr(ging + 5, 8));
+  field.erase(std::remove_if(field.begin(), field.end(),
+                             [](char c) { return c == ' ' || std::isalpha(uint8_t(c)); }),
+              field.end());
+  RealNumber plain = ReadRealNumber(field);
+  std::optional<int64_t> expected;
+  if (ging != std::string_view::npos && plain.ok && plain.value > 0)
+    expected = int64_t(plain.value * kMessagingUnitsPerMinute + 0.5);
+  return expected;
+}
+
 // The marks the fields are found by, searched sixteen places at a time,
 // against the plain search of the whole line: random lines of 0 to 80
 // characters of the marks' own characters, so marks, their parts and their
@@ -349,17 +364,29 @@ TEST(MarkSearch, SameAsPlainSearchAtEveryPlace) {
     if (qmu && line.find(':') == std::string_view::npos) {
       EXPECT_FALSE(ReadMessageCount(line));
     }
-    // The messaging field: eight characters after the first "ging:".
-    size_t ging = line.find("ging:");
-    std::string field = ging == std::string_view::npos ? "" : std::string(line.substr(ging + 5, 8));
-    field.erase(std::remove_if(field.begin(), field.end(),
-                               [](char c) { return c == ' ' || std::isalpha(uint8_t(c)); }),
-                field.end());
-    RealNumber plain = ReadRealNumber(field);
-    std::optional<int64_t> expected;
-    if (ging != std::string_view::npos && plain.ok && plain.value > 0)
-      expected = int64_t(plain.value * kMessagingUnitsPerMinute + 0.5);
-    EXPECT_EQ(ReadMessagingMinutes(line), expected);
+    EXPECT_EQ(ReadMessagingMinutes(line), PlainMessagingMinutes(line));
+  }
+}
+
+// Messaging fields of every form against the plain rule: random fields of
+// blanks, digits, points, signs and letters, in lines that end inside the
+// field, right after it or further on (the random lines of the mark search
+// hardly ever hold "ging:"); each line in a block of exactly its size, for
+// the sanitizer build.
+TEST(ReadMessagingMinutes, EveryFieldFormAsThePlainRule) {
+  constexpr char kFieldCharacters[] = " 0123456789..+-aZ#";
+  const std::string kLeads[] = {"ging:", "x ging:", Event(0xE4, " Off @ 10:00:00  Messaging:")};
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<size_t> length(0, 11);
+  std::uniform_int_distribution<size_t> character(0, sizeof kFieldCharacters - 2);
+  std::uniform_int_distribution<size_t> lead(0, std::size(kLeads) - 1);
+  for (int round = 0; round < 100000; ++round) {
+    std::string text = kLeads[lead(random)];
+    for (size_t n = length(random); n > 0; --n) text += kFieldCharacters[character(random)];
+    auto block = std::make_unique<char[]>(text.size());
+    std::memcpy(block.get(), text.data(), text.size());
+    const std::string_view line(block.get(), text.size());
+    ASSERT_EQ(ReadMessagingMinutes(line), PlainMessagingMinutes(line)) << "line \"" << text << "\"";
   }
 }
 

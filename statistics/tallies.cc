@@ -242,9 +242,22 @@ void SpreadCall(CallerTallies& tallies, std::string_view logonTime, std::string_
   if (*off < *on) length += kSecondsPerDay;  // past midnight
   tallies.daySeconds[weekday] += length;
   tallies.totalCallSeconds += length;
-  int h1 = *on / kSecondsPerHour;   // 0..23
+  int h1 = *on / kSecondsPerHour;  // 0..23
+  // Most calls end in the hour they began in or the next one: the part up
+  // to the end of the first hour, and the rest, added to the next hour (0
+  // after 23) even when it is 0. Calls of either kind come in any order, so
+  // that choice takes no branch: the rest, the part past the first hour's
+  // end or 0, is taken with a mask (the compiler makes a branch of a max).
+  const int32_t past = length - (kSecondsPerHour * (h1 + 1) - *on);
+  const int32_t rest = past & ~(past >> 31);
+  const int32_t first = length - rest;
+  if (rest <= kSecondsPerHour) {
+    tallies.hourSeconds[h1] += first;
+    tallies.hourSeconds[h1 == kHours - 1 ? 0 : h1 + 1] += rest;
+    return;
+  }
   int h2 = *off / kSecondsPerHour;  // 0..24; 24 only for "24:00:00"
-  if (h1 == h2) {
+  if (h1 == h2) {                   // past midnight back into the same hour: all of it there
     tallies.hourSeconds[h1] += length;
     return;
   }

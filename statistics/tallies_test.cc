@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -67,6 +69,39 @@ TEST(SpreadCall, OverTheHoursOfTheDay) {
     EXPECT_EQ(tallies.totalCallSeconds, row.length) << row.name;
     EXPECT_EQ(tallies.daySeconds[3], row.length) << row.name;
     EXPECT_EQ(HourEntries(tallies), row.hours) << row.name;
+  }
+}
+
+// Every pair of a grid of times, and of the hours' edges, against the
+// overlap of the call with each hour of its day and of the next one; a call
+// that runs past midnight back into its first hour counts all of it there.
+TEST(SpreadCall, EachHourGetsItsOverlapWithTheCall) {
+  std::vector<int32_t> times = {0, 1, 3599, 3600, 3601, 7199, 7200, 82799, 82800, 86399, 86400};
+  for (int32_t t = 0; t < kSecondsPerDay; t += 613) times.push_back(t);
+  auto text = [](int32_t t) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+    return std::string(buffer);
+  };
+  for (int32_t on : times) {
+    if (on == kSecondsPerDay) continue;  // "24:00:00" ends a call only
+    for (int32_t off : times) {
+      const int32_t end = off >= on ? off : off + kSecondsPerDay;
+      Count expected[kHours] = {};
+      if (off < on && on / 3600 == off / 3600) {
+        expected[on / 3600] = end - on;
+      } else {
+        for (int32_t h = 0; h < 2 * kHours; ++h) {
+          const int32_t from = std::max(on, h * 3600), to = std::min(end, (h + 1) * 3600);
+          if (to > from) expected[h % kHours] += to - from;
+        }
+      }
+      CallerTallies tallies;
+      SpreadCall(tallies, text(on), text(off), 4);
+      ASSERT_EQ(tallies.totalCallSeconds, end - on) << text(on) << " " << text(off);
+      for (int h = 0; h < kHours; ++h)
+        ASSERT_EQ(tallies.hourSeconds[h], expected[h]) << text(on) << " " << text(off) << " " << h;
+    }
   }
 }
 
