@@ -192,8 +192,8 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
   if (job.sideCopy == nullptr) backedUp();
 
   // A kept backup holds the log before the interrupted run pruned it, and a
-  // copy beside the rebuild is still being written: the rebuild then reads
-  // the log itself, still under its lease.
+  // copy beside the rebuild is still being written: in both cases the
+  // rebuild reads the log itself, still under its lease.
   const Text& source = job.keepBackup || job.sideCopy != nullptr ? job.log : job.backup;
   TextReader backup;
   if (!OpenTextReader(backup, source)) {
