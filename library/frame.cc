@@ -335,56 +335,48 @@ namespace {
 }
 
 // Copies the source from its start to its end (what it held when opened and
-// what it grew by) into out, and closes out. The kernel's copy goes in
-// slices, so that a writer is noticed soon; where it fails (another file
+// what it grew by) into the copy's out, and closes it. The kernel's copy goes
+// in slices, so that a writer is noticed soon; where it fails (another file
 // system on an old kernel, a device, any error) the read-write loop goes on
 // from the same place and reports the error, if any, as a read or a write.
-// A writer of the source meanwhile (the copy would not be exact: the busy
-// stop naming the source), a read or write error (a short write included)
-// or a failed close removes the temporary copy, if any, before the stop.
-void CopyBytes(platform::LeasedFile& in, int out, std::string_view source, std::string_view target,
-               const std::string& temporary) {
-  auto removeCopy = [&] {
-    close(out);
-    if (!temporary.empty()) unlink(temporary.c_str());
-  };
-  auto fail = [&](std::string_view operation, std::string_view path, int error) {
-    removeCopy();
-    IoErrorStop(operation, path, error);
-  };
-  auto writerCame = [&] {
+// A stop signal or a writer of the source meanwhile (the copy would not be
+// exact), a read or write error (a short write included) or a failed close
+// ends it early; copy.end tells which.
+void CopyBytes(CopyOver& copy) {
+  auto ended = [&] {
     if (platform::StopSignal() != 0) {
-      // A stop signal between two slices: the cut copy goes first.
-      removeCopy();
-      platform::CheckStop();
-      IoErrorStop("writing", target, EINTR);
+      copy.end = CopyEnd::StopSignal;
+    } else if (platform::WriterCame(copy.lease)) {
+      copy.end = CopyEnd::WriterCame;
     }
-    if (!platform::WriterCame(in.lease)) return;
-    platform::ReleaseLease(in);
-    removeCopy();
-    BusyFileStop(source);
+    return copy.end != CopyEnd::Running;
+  };
+  auto failed = [&](CopyEnd end, int error) {
+    copy.end = end;
+    copy.error = error;
   };
   off_t offset = 0;
   // A large file is read ahead on a thread of its own while this one
   // writes, where the two can run at once; asked before each piece, as
   // between the kernel's slices.
   struct stat from, to;
-  if (UsableCores() > 1 && fstat(in.fd, &from) == 0 && fstat(out, &to) == 0 &&
+  if (UsableCores() > 1 && fstat(copy.in, &from) == 0 && fstat(copy.out, &to) == 0 &&
       S_ISREG(from.st_mode) && S_ISREG(to.st_mode) && to.st_size == 0 &&
       static_cast<uint64_t>(from.st_size) >= kReadAheadCopyBytes) {
-    const ReadAheadCopy copy = CopyWithReadAhead(
-        in.fd, out, static_cast<uint64_t>(from.st_size),
-        [&] { return platform::StopSignal() != 0 || platform::WriterCame(in.lease); });
-    if (copy.started) {
-      writerCame();
-      if (copy.readError != 0) fail("reading", source, copy.readError);
-      if (copy.writeError != 0) fail("writing", target, copy.writeError);
-      offset = copy.ended ? -1 : copy.offset;
+    const ReadAheadCopy ahead = CopyWithReadAhead(
+        copy.in, copy.out, static_cast<uint64_t>(from.st_size),
+        [&] { return platform::StopSignal() != 0 || platform::WriterCame(copy.lease); },
+        copy.writeBehind);
+    if (ahead.started) {
+      if (ended()) return;
+      if (ahead.readError != 0) return failed(CopyEnd::ReadFailed, ahead.readError);
+      if (ahead.writeError != 0) return failed(CopyEnd::WriteFailed, ahead.writeError);
+      offset = ahead.ended ? -1 : ahead.offset;
     }
   }
   while (offset >= 0) {
-    writerCame();
-    ssize_t copied = copy_file_range(in.fd, &offset, out, nullptr, kKernelCopySlice, 0);
+    if (ended()) return;
+    ssize_t copied = copy_file_range(copy.in, &offset, copy.out, nullptr, kKernelCopySlice, 0);
     if (copied <= 0) {
       if (copied == 0) offset = -1;  // the end of the source
       break;
@@ -392,19 +384,20 @@ void CopyBytes(platform::LeasedFile& in, int out, std::string_view source, std::
   }
   std::vector<char> buffer(offset >= 0 ? kCopyBufferSize : 0);
   while (offset >= 0) {
-    writerCame();
-    ssize_t got = ReadFullyAt(in.fd, buffer.data(), buffer.size(), offset);
-    if (got < 0) fail("reading", source, errno);
+    if (ended()) return;
+    ssize_t got = ReadFullyAt(copy.in, buffer.data(), buffer.size(), offset);
+    if (got < 0) return failed(CopyEnd::ReadFailed, errno);
     if (got == 0) break;
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(got))) fail("writing", target, errno);
+    if (!WriteAll(copy.out, buffer.data(), static_cast<size_t>(got))) {
+      return failed(CopyEnd::WriteFailed, errno);
+    }
     offset += got;
   }
-  writerCame();
-  if (close(out) != 0) {
-    int error = errno;
-    if (!temporary.empty()) unlink(temporary.c_str());
-    IoErrorStop("closing", target, error);
-  }
+  if (ended()) return;
+  const int out = copy.out;
+  copy.out = -1;
+  if (close(out) != 0) return failed(CopyEnd::CloseFailed, errno);
+  copy.end = CopyEnd::Complete;
 }
 
 }  // namespace
@@ -427,32 +420,81 @@ void CopyFileOver(std::string_view source, std::string_view target) {
 
 void CopyFileOver(platform::LeasedFile& in, std::string_view source, std::string_view target,
                   int* oldTarget) {
-  if (oldTarget) *oldTarget = -1;
+  CopyOver copy;
+  BeginCopyOver(in, source, target, copy);
+  CopyOverBytes(copy);
+  EndCopyOver(in, copy, oldTarget);
+}
+
+void BeginCopyOver(platform::LeasedFile& in, std::string_view source, std::string_view target,
+                   CopyOver& copy) {
+  copy.source = source;
+  copy.target = target;
+  copy.in = in.fd;
+  copy.lease = in.lease;
   struct stat from;
   if (fstat(in.fd, &from) != 0) IoErrorStop("reading", source, errno);
   if (!S_ISREG(from.st_mode)) NotARegularSourceStop(source, from.st_mode);
   if (platform::WritersOf(target) == platform::Writers::Some) BusyFileStop(target);
-  const std::string file = ReplacedFile(target);
+  copy.file = ReplacedFile(target);
   struct stat existing;
-  const bool exists = stat(file.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) BusyFileStop(target, EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) {
+  copy.exists = stat(copy.file.c_str(), &existing) == 0;
+  if (copy.exists && S_ISDIR(existing.st_mode)) BusyFileStop(target, EISDIR);
+  if (copy.exists && !S_ISREG(existing.st_mode)) {
     // A device or a pipe given as target is written into, and stays. Not
     // waiting for a reader of a pipe: then it is in use.
-    int out = open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (out < 0) BusyFileStop(target, errno == EAGAIN ? EBUSY : errno);
-    CopyBytes(in, out, source, target, "");
+    copy.out = open(copy.file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (copy.out < 0) BusyFileStop(target, errno == EAGAIN ? EBUSY : errno);
     return;
   }
   // The copy is made beside the file and takes its place when complete, so
   // the old file stays whole until then. Whatever a killed run left under the
   // temporary's name goes first (a link there is never written through).
-  const std::string temporary = CopyTemporary(target);
-  unlink(temporary.c_str());
-  int out = platform::OpenCreatingHostFile(temporary, O_WRONLY | O_EXCL | O_CLOEXEC);
-  if (out < 0) BusyFileStop(target, errno);
-  CopyBytes(in, out, source, target, temporary);
-  if (exists) {
+  copy.temporary = CopyTemporary(target);
+  unlink(copy.temporary.c_str());
+  copy.out = platform::OpenCreatingHostFile(copy.temporary, O_WRONLY | O_EXCL | O_CLOEXEC);
+  if (copy.out < 0) BusyFileStop(target, errno);
+}
+
+void CopyOverBytes(CopyOver& copy) {
+  CopyBytes(copy);
+}
+
+void DropCopyOver(CopyOver& copy) {
+  if (copy.out >= 0) close(copy.out);
+  copy.out = -1;
+  if (!copy.temporary.empty()) unlink(copy.temporary.c_str());
+}
+
+void EndCopyOver(platform::LeasedFile& in, CopyOver& copy, int* oldTarget) {
+  if (oldTarget) *oldTarget = -1;
+  switch (copy.end) {
+    case CopyEnd::Complete:
+      break;
+    case CopyEnd::Running:  // not copied: nothing of it may stay
+    case CopyEnd::StopSignal:
+      // A stop signal between two slices: the cut copy goes first.
+      DropCopyOver(copy);
+      platform::CheckStop();
+      IoErrorStop("writing", copy.target, EINTR);
+    case CopyEnd::WriterCame:
+      platform::ReleaseLease(in);
+      DropCopyOver(copy);
+      BusyFileStop(copy.source);
+    case CopyEnd::ReadFailed:
+      DropCopyOver(copy);
+      IoErrorStop("reading", copy.source, copy.error);
+    case CopyEnd::WriteFailed:
+      DropCopyOver(copy);
+      IoErrorStop("writing", copy.target, copy.error);
+    case CopyEnd::CloseFailed:
+      DropCopyOver(copy);
+      IoErrorStop("closing", copy.target, copy.error);
+  }
+  if (copy.temporary.empty()) return;  // a device or a pipe, written into
+  const std::string& temporary = copy.temporary;
+  const std::string& file = copy.file;
+  if (copy.exists) {
     const platform::FileIdentity identity = platform::IdentityOf(file);
     if (identity.valid) platform::ApplyOwnerAndMode(temporary, identity);
     // Held open, the old file's storage is freed when the caller closes it,

@@ -79,6 +79,40 @@ void CopyFileOver(platform::LeasedFile& source, std::string_view sourceName,
 // The temporary a copy over target is written under: the file target names
 // (a link's target) with ".$$$" added.
 std::string CopyTemporary(std::string_view target);
+// The same in steps, for a caller that does other work while the bytes are
+// copied on a thread of its own. BeginCopyOver makes the checks and creates
+// the temporary as above, with the same stops (so on the main thread);
+// CopyOverBytes, on any thread, copies and only records how it ended (it
+// never stops, exits or writes the console); EndCopyOver, on the main
+// thread, makes the stop of a copy that did not complete, its temporary
+// removed first, or puts the complete copy in the target's place.
+// DropCopyOver removes a copy that is not to be used.
+enum class CopyEnd {
+  Running,
+  Complete,
+  StopSignal,
+  WriterCame,
+  ReadFailed,
+  WriteFailed,
+  CloseFailed
+};
+struct CopyOver {
+  std::string source, target;  // as the host writes them
+  std::string file;            // the file target names
+  std::string temporary;       // "" for a device or a pipe written into
+  bool exists = false;         // the target's file was there
+  int in = -1;                 // the source, the caller's
+  platform::ReadLease lease;   // its lease as at the begin, only read
+  int out = -1;                // open until the bytes are copied
+  bool writeBehind = false;    // a large copy's write-out begun as it goes
+  CopyEnd end = CopyEnd::Running;
+  int error = 0;  // the error number of a failed read, write or close
+};
+void BeginCopyOver(platform::LeasedFile& source, std::string_view sourceName,
+                   std::string_view target, CopyOver& copy);
+void CopyOverBytes(CopyOver& copy);
+void EndCopyOver(platform::LeasedFile& source, CopyOver& copy, int* oldTarget = nullptr);
+void DropCopyOver(CopyOver& copy);
 // Why a file cannot be updated: a node holds it (a lease or writer check
 // found another process with it open for writing), it changed while it was
 // copied, or the system's error number of the failed create.

@@ -25,6 +25,8 @@ namespace {
 constexpr size_t kPieceBytes = 1u << 20;
 constexpr size_t kPieces = 4;
 constexpr ssize_t kEmpty = -2;
+// Write-out begun after every this many bytes written, as a text writer's.
+constexpr uint64_t kWriteBehindBytes = 8u << 20;
 
 std::array<ssize_t, kPieces> EmptyPieces() {
   std::array<ssize_t, kPieces> pieces;
@@ -69,7 +71,7 @@ void ReadAhead(CopyRing& ring, int from) {
 }  // namespace
 
 ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
-                                const std::function<bool()>& interrupted) {
+                                const std::function<bool()>& interrupted, bool writeBehind) {
   ReadAheadCopy result;
   CopyRing ring;
   std::thread reader;
@@ -79,7 +81,7 @@ ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
     return result;
   }
   result.started = true;
-  uint64_t taken = 0;
+  uint64_t taken = 0, unsent = 0;
   if (TakeBlocksAhead(to, 0, sizeHint)) taken = sizeHint;
   for (uint64_t piece = 0;; ++piece) {
     if (interrupted()) break;
@@ -105,6 +107,13 @@ ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
       break;
     }
     result.offset += got;
+    unsent += static_cast<uint64_t>(got);
+    if (writeBehind && unsent >= kWriteBehindBytes) {
+      // Only begun here; the caller's sync waits for it and reports its
+      // errors.
+      sync_file_range(to, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsent = 0;
+    }
     {
       std::lock_guard<std::mutex> lock(ring.mutex);
       ring.got[slot] = kEmpty;

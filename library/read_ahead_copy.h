@@ -28,8 +28,10 @@ struct ReadAheadCopy {
 // write, or until interrupted(), asked before each piece is written, says
 // so. sizeHint is the source's size at the start: the target's blocks are
 // taken for it first (where the file system cannot, the writes take their
-// own), and any taken past the copy's end are given up again.
+// own), and any taken past the copy's end are given up again. With
+// writeBehind the target's write-out to the disk is begun every few pieces,
+// so that a sync after the copy has little left to wait for.
 ReadAheadCopy CopyWithReadAhead(int from, int to, uint64_t sizeHint,
-                                const std::function<bool()>& interrupted);
+                                const std::function<bool()>& interrupted, bool writeBehind = false);
 
 }  // namespace quorin

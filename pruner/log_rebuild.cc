@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "parallel_scan.h"
 #include "prune_chunk.h"
+#include "side_copy.h"
 #include "system.h"
 #include "taken_blocks.h"
 
@@ -38,10 +39,6 @@ constexpr uint64_t kPruneChunkBytes = 1u << 20;
 // the kernel's copy.
 constexpr uint64_t kFileRunBytes = 16u << 10;
 
-void DeleteRebuild(void* temporary) {
-  platform::DeleteFile(*static_cast<const std::string*>(temporary));
-}
-
 // Writes a run of kept lines (with their line ends); a long one goes past
 // the buffer, straight to the file.
 void WriteKeptText(const PruneJob& job, TextWriter& rebuilt, std::string_view text) {
@@ -56,11 +53,12 @@ void WriteKeptText(const PruneJob& job, TextWriter& rebuilt, std::string_view te
   WriteText(rebuilt, text);
 }
 
-// Writes the backup's bytes from offset on into the rebuild, in the kernel
+// Writes the source's bytes from offset on into the rebuild, in the kernel
 // (copy_file_range); where it cannot copy them, or fails, they are read and
 // written here, which tells a read error from a write error.
-void CopyKeptBytes(const PruneJob& job, int backup, TextWriter& rebuilt, uint64_t offset,
-                   uint64_t size) {
+void CopyKeptBytes(const PruneJob& job, const TextReader& source, TextWriter& rebuilt,
+                   uint64_t offset, uint64_t size) {
+  const int backup = source.fd;
   if (!FlushTextWriter(rebuilt)) StopRebuild(job, "rebuild", errno);
   off_t at = static_cast<off_t>(offset);
   while (size > 0) {
@@ -72,8 +70,15 @@ void CopyKeptBytes(const PruneJob& job, int backup, TextWriter& rebuilt, uint64_
   while (size > 0) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, rebuilt.buffer.size()));
     const ssize_t got = ReadFullyAt(backup, rebuilt.buffer.data(), piece, at);
-    if (got < 0) IoErrorStop("reading", job.backup, errno);
-    if (static_cast<size_t>(got) < piece) BusyFileStop(job.log, kChangedWhileCopied);
+    if (got < 0) {
+      const int error = errno;
+      SettleSideCopy(job);
+      IoErrorStop("reading", source.path, error);
+    }
+    if (static_cast<size_t>(got) < piece) {
+      SettleSideCopy(job);
+      BusyFileStop(job.log, kChangedWhileCopied);
+    }
     if (!WriteAll(rebuilt.fd, rebuilt.buffer.data(), piece)) StopRebuild(job, "rebuild", errno);
     WroteBehind(rebuilt, piece);
     at += got;
@@ -92,7 +97,7 @@ void WriteProgress(int column, int row, const PruneCounts& counts) {
 void OpenRebuild(PruneJob& job, TextWriter& rebuilt, uint64_t logBytes) {
   if (!OpenTextWriter(rebuilt, job.rebuild, WriteMode::Create)) StopRebuild(job, "rebuild", errno);
   rebuilt.writeBehind = true;  // synced before it replaces the log
-  SetStopCleanup(DeleteRebuild, &job.rebuild);
+  SetRebuildCleanup(job);
   TakeBlocksAhead(rebuilt.fd, 0, logBytes);
 }
 
@@ -106,6 +111,7 @@ void FinishRebuild(const PruneJob& job, TextWriter& rebuilt) {
 }
 
 void StopRebuild(const PruneJob& job, std::string_view what, int error) {
+  SettleSideCopy(job);
   FatalStop({"", Text("I can't ") + Text(what) + " " + job.log + ": " + platform::ErrorText(error),
              job.log + " is unchanged; its backup is " + job.backup + "."});
 }
@@ -113,7 +119,11 @@ void StopRebuild(const PruneJob& job, std::string_view what, int error) {
 PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& backup,
                        TextWriter& rebuilt, int column, int row) {
   struct stat info;
-  if (fstat(backup.fd, &info) != 0) IoErrorStop("reading", job.backup, errno);
+  if (fstat(backup.fd, &info) != 0) {
+    const int error = errno;
+    SettleSideCopy(job);
+    IoErrorStop("reading", backup.path, error);
+  }
   const ScanSettings settings = ScanSettingsFromEnvironment();
   ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size),
                            std::min(UsableCores(), kPruneDefaultThreads));
@@ -132,13 +142,16 @@ PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& bac
       },
       [&](PruneChunk& chunk) {
         StopIfWriterCame(job, watched);
+        StopIfSideCopyFailed(job);
         MergePruneChunk(
             merge, chunk, kProgressEvery,
             [&](std::string_view text) { WriteKeptText(job, rebuilt, text); },
             [&](uint64_t offset, uint64_t size) {
-              CopyKeptBytes(job, backup.fd, rebuilt, offset, size);
+              CopyKeptBytes(job, backup, rebuilt, offset, size);
             },
-            [&](const PruneCounts& shown) { WriteProgress(column, row, shown); });
+            [&](const PruneCounts& shown) {
+              if (job.sideCopy == nullptr) WriteProgress(column, row, shown);
+            });
       },
       [](uint64_t) {});
   return merge.counts;

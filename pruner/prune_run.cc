@@ -1,7 +1,8 @@
 // The run of MOSSGARD over its logs, in the order of its steps: every log
 // opened and checked and the names compared before anything changes; then
 // for each log what an interrupted run left taken in, the log leased, backed
-// up, rebuilt from the backup and put in its place.
+// up, rebuilt from the backup (or from itself while the backup is copied
+// beside it) and put in its place.
 #include "prune_run.h"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "left_over_log.h"
 #include "log_rebuild.h"
 #include "prune_journal.h"
+#include "side_copy.h"
 #include "system.h"
 #include "textfile.h"
 #include "watched_log.h"
@@ -46,12 +48,11 @@ struct ClosingInBackground {
   std::thread thread;
   ClosingInBackground(int fd, uint64_t logBytes) {
     if (fd < 0) return;
-    constexpr uint64_t kWorthAThread = 8u << 20, kHeadroom = 64u << 20;
+    constexpr uint64_t kWorthAThread = 8u << 20;
     struct stat old;
     struct statvfs disk;
     if (fstat(fd, &old) != 0 || static_cast<uint64_t>(old.st_size) < kWorthAThread ||
-        fstatvfs(fd, &disk) != 0 ||
-        static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize < logBytes + kHeadroom) {
+        fstatvfs(fd, &disk) != 0 || !DiskHasRoom(disk, logBytes)) {
       close(fd);
       return;
     }
@@ -175,35 +176,63 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
   WatchedLog watched;
   WatchLog(job, watched);
   int oldBackup = -1;
+  SideCopy side;
   if (!job.keepBackup) {
     ShowCursor(true, job.cursorStart, job.cursorEnd);
-    CopyFileOver(watched.file, job.log, job.backup, &oldBackup);
-    ShowCursor(false, job.cursorStart, job.cursorEnd);
+    CopyBackup(job, watched, side, &oldBackup);
+    if (job.sideCopy == nullptr) ShowCursor(false, job.cursorStart, job.cursorEnd);
   }
-  const ClosingInBackground freeing(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
+  // Once the copy has taken the backup's place.
+  std::optional<ClosingInBackground> freeing;
   std::optional<SyncingInBackground> backupSync;
-  if (!job.keepBackup) backupSync.emplace(job.backup);
+  auto backedUp = [&] {
+    freeing.emplace(oldBackup, static_cast<uint64_t>(watched.copied.st_size));
+    if (!job.keepBackup) backupSync.emplace(job.backup);
+  };
+  if (job.sideCopy == nullptr) backedUp();
 
-  // A kept backup holds the log before the interrupted run pruned it: the
-  // rebuild then reads the log itself, still under its lease.
-  const Text& source = job.keepBackup ? job.log : job.backup;
+  // A kept backup holds the log before the interrupted run pruned it, and a
+  // copy beside the rebuild is still being written: in both cases the
+  // rebuild reads the log itself, still under its lease.
+  const Text& source = job.keepBackup || job.sideCopy != nullptr ? job.log : job.backup;
   TextReader backup;
-  OpenTextReaderOrStop(backup, source);
+  if (!OpenTextReader(backup, source)) {
+    const int error = errno;
+    SettleSideCopy(job);
+    IoErrorStop("opening", source, error);
+  }
   // The rebuild reads exactly what was copied; a log that changed during a
   // copy without a lease is the same stop as one that changed later.
   struct stat copy;
-  if (fstat(backup.fd, &copy) != 0) IoErrorStop("reading", source, errno);
+  if (fstat(backup.fd, &copy) != 0) {
+    const int error = errno;
+    SettleSideCopy(job);
+    IoErrorStop("reading", source, error);
+  }
   if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) {
+    SettleSideCopy(job);
     BusyFileStop(job.log, kChangedWhileCopied);
   }
   TextWriter rebuilt;
   OpenRebuild(job, rebuilt, static_cast<uint64_t>(copy.st_size));
 
-  platform::ConsoleWrite(" done.  ");
-  const int column = platform::ConsoleWhereX(), row = platform::ConsoleWhereY();
+  // " done." follows the backup's copy, and the progress follows it.
+  int column = 0, row = 0;
+  auto showDone = [&] {
+    platform::ConsoleWrite(" done.  ");
+    column = platform::ConsoleWhereX();
+    row = platform::ConsoleWhereY();
+  };
+  if (job.sideCopy == nullptr) showDone();
 
   const PruneCounts counts = RebuildLog(job, watched, backup, rebuilt, column, row);
   CloseTextReader(backup);
+  if (job.sideCopy != nullptr) {
+    FinishSideCopy(job, &oldBackup);
+    ShowCursor(false, job.cursorStart, job.cursorEnd);
+    backedUp();
+    showDone();
+  }
   // The backup and the rebuild are on the disk before the log is replaced,
   // so a power loss after it leaves the whole files the journal names (the
   // rebuild's write-out began as it was written).

@@ -13,6 +13,8 @@
 
 namespace quorin {
 
+struct SideCopy;
+
 struct PruneJob {
   Text log;
   Text backup;
@@ -29,6 +31,8 @@ struct PruneJob {
   // the backup is still the copy it made before; the log is pruned again
   // from itself and that backup kept.
   bool keepBackup = false;
+  // While the backup is copied beside the rebuild (side_copy.h): that copy.
+  SideCopy* sideCopy = nullptr;
 };
 
 struct PruneJournal;

@@ -13,6 +13,7 @@
 
 #include "frame.h"
 #include "log_rebuild.h"
+#include "side_copy.h"
 #include "system.h"
 #include "textfile.h"
 
@@ -84,6 +85,9 @@ void WatchLog(PruneJob& job, WatchedLog& watched) {
 
 void StopIfWriterCame(const PruneJob& job, WatchedLog& watched) {
   if (!platform::WriterCame(watched.file.lease)) return;
+  // A copy beside the rebuild sees the break too and ends; one that failed
+  // before is the stop.
+  SettleSideCopy(job);
   platform::ReleaseLease(watched.file);
   BusyFileStop(job.log);
 }
