@@ -197,6 +197,8 @@ TEST(ReadMessagingMinutes, NumberAfterGing) {
   const Row rows[] = {
       {"plain", Event(0xE4, " Off @ 10:00:00 Messaging: 12.5"), 125000000},
       {"blanks and letters dropped", Event(0xE4, " Messaging:  3 min xx"), 30000000},
+      {"trailing blanks", Event(0xE4, " Messaging: 2.5     x"), 25000000},
+      {"blanks inside", Event(0xE4, " Messaging:1 2. 5"), 125000000},
       {"only 8 characters", Event(0xE4, " Messaging: 1234567890"), 12345670000000},
       {"eight digits", Event(0xE4, " Messaging:99999999"), 999999990000000},
       {"seven decimals, exact", Event(0xE4, " Messaging:.0000001"), 1},
@@ -433,11 +435,12 @@ TEST(MarkSearch, SameAsPlainSearchAtEveryPlace) {
 // Messaging fields of every form against the plain rule: random fields of
 // blanks, digits, points, signs and letters, in lines that end inside the
 // field, right after it or further on (the random lines of the mark search
-// hardly ever hold "ging:"); each line in a block of exactly its size, for
-// the sanitizer build.
+// hardly ever hold "ging:"), digits right before the mark too; each line in
+// a block of exactly its size, for the sanitizer build.
 TEST(ReadMessagingMinutes, EveryFieldFormAsThePlainRule) {
   constexpr char kFieldCharacters[] = " 0123456789..+-aZ#";
-  const std::string kLeads[] = {"ging:", "x ging:", Event(0xE4, " Off @ 10:00:00  Messaging:")};
+  const std::string kLeads[] = {
+      "ging:", "x ging:", "09ging:", Event(0xE4, " Off @ 10:00:00  Messaging:")};
   std::mt19937 random(20270103);
   std::uniform_int_distribution<size_t> length(0, 11);
   std::uniform_int_distribution<size_t> character(0, sizeof kFieldCharacters - 2);
