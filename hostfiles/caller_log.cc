@@ -42,15 +42,44 @@ std::string_view Columns(std::string_view line, int from, int to) {
   return line.substr(start, static_cast<size_t>(to - from + 1));
 }
 
+#if defined(__SSE2__)
+// Bit i set where the byte at pair + i is first and the one after it is
+// second: the 17 bytes from pair are read.
+[[gnu::always_inline]] inline unsigned PairMask(const char* pair, __m128i first, __m128i second) {
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + 1));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+}
+
+// The pair positions of the size bytes (at least 17) from the first pair
+// on, sixteen at a time: visit(base, keep) for each block of positions base
+// to base + 15, whose 17 bytes lie in the size; the last block moved back to
+// end there, with the positions visited already taken out of keep. Visit
+// returns true to stop.
+template <typename Visit>
+[[gnu::always_inline]] inline void ForEachPairBlock(size_t size, Visit&& visit) {
+  const size_t lastBlock = size - 17;
+  size_t at = 0;
+  for (; at <= lastBlock; at += 16) {
+    if (visit(at, ~0u)) return;
+  }
+  // 1 to 16 positions of the last block were visited already.
+  const unsigned seen = static_cast<unsigned>(at - lastBlock);
+  if (seen < 16) visit(lastBlock, ~0u << seen);
+}
+#endif
+
 // The first occurrence of the pattern (npos when none), found through the
 // pair of characters at the anchor: the patterns begin with blanks, and a
 // search led by the first character would stop at every word of a line.
 // Sixteen places are tested at once where SSE2 is at hand (loads never
-// reach past the line), a byte at a time for the rest; the lines are short,
-// so this stays inline instead of a memchr call per search. The patterns
-// are literals, so the comparison has a fixed length and is done inline;
-// the search itself is inlined too, so that the pair to look for is a
-// constant of each caller's, not loaded and spread out on every call.
+// reach past the line; the last sixteen overlap the ones before), a byte at
+// a time in a line too short for that; the lines are short, so this stays
+// inline instead of a memchr call per search. The patterns are literals, so
+// the comparison has a fixed length and is done inline; the search itself
+// is inlined too, so that the pair to look for is a constant of each
+// caller's, not loaded and spread out on every call.
 template <size_t N>
 [[gnu::always_inline]] inline size_t Find(std::string_view line, const char (&pattern)[N],
                                           size_t anchor = 0) {
@@ -60,30 +89,34 @@ template <size_t N>
   if (anchor + 1 >= size) --anchor;  // the pair lies in the pattern
   const char* data = line.data();
   // Candidates for the pattern's start run to last (inclusive).
-  const char* last = data + line.size() - size;
-  const char* at = data;
+  const size_t last = line.size() - size;
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(pattern[anchor]);
-  const __m128i second = _mm_set1_epi8(pattern[anchor + 1]);
-  // Sixteen starts at, ..., at + 15 read their pair from at + anchor on.
-  while (last - at >= 15) {
-    const char* pair = at + anchor;
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair + 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
-    while (mask != 0) {
-      const char* start = at + __builtin_ctz(mask);
-      if (std::memcmp(start, pattern, size) == 0) return static_cast<size_t>(start - data);
-      mask &= mask - 1;
-    }
-    at += 16;
+  if (line.size() >= anchor + 17) {
+    const __m128i first = _mm_set1_epi8(pattern[anchor]);
+    const __m128i second = _mm_set1_epi8(pattern[anchor + 1]);
+    size_t found = std::string_view::npos;
+    // Blocks of starts whose pairs lie in the line; a start past last would
+    // run the pattern past the line's end, and so would every later one.
+    ForEachPairBlock(line.size() - anchor, [&](size_t base, unsigned keep) {
+      unsigned mask = PairMask(data + base + anchor, first, second) & keep;
+      while (mask != 0) {
+        const size_t start = base + static_cast<size_t>(__builtin_ctz(mask));
+        if (start > last) return true;
+        if (std::memcmp(data + start, pattern, size) == 0) {
+          found = start;
+          return true;
+        }
+        mask &= mask - 1;
+      }
+      return false;
+    });
+    return found;
   }
 #endif
-  for (; at <= last; ++at) {
-    if (at[anchor] == pattern[anchor] && at[anchor + 1] == pattern[anchor + 1] &&
-        std::memcmp(at, pattern, size) == 0)
-      return static_cast<size_t>(at - data);
+  for (size_t at = 0; at <= last; ++at) {
+    if (data[at + anchor] == pattern[anchor] && data[at + anchor + 1] == pattern[anchor + 1] &&
+        std::memcmp(data + at, pattern, size) == 0)
+      return at;
   }
   return std::string_view::npos;
 }
@@ -103,22 +136,6 @@ struct ClassTable {
   }
 };
 const ClassTable kClassTable;
-
-// The characters of a short field that are of none of the classes, kept in
-// place of a new text.
-struct SiftedField {
-  char kept[8];
-  size_t length = 0;
-  std::string_view text() const { return std::string_view(kept, length); }
-};
-SiftedField WithoutClasses(std::string_view field, int classMask) {
-  SiftedField sifted;
-  for (char c : field.substr(0, sizeof sifted.kept)) {
-    if (!(kClassTable.classes[static_cast<uint8_t>(c)] & classMask))
-      sifted.kept[sifted.length++] = c;
-  }
-  return sifted;
-}
 
 // The field without its trailing blanks, as TrimTrailing gives it.
 std::string_view WithoutTrailingBlanks(std::string_view field) {
@@ -142,7 +159,61 @@ struct ProtocolTable {
 constexpr ProtocolTable kProtocolTable;
 
 constexpr char kStampMark[] = " @ ";
+constexpr char kAnsiMark[] = " ANSI ";
 constexpr std::string_view kMidnight = "00:00:00";
+
+// The first stamp mark (npos when none) and whether the line holds the ANSI
+// mark, in one pass: both marks end in a character and a blank, so one
+// comparison with the blank serves both, and the line is read once for
+// both, on to its end unless both turn up.
+struct LogonMarks {
+  size_t stamp;
+  bool ansi;
+};
+LogonMarks FindLogonMarks(std::string_view line) {
+  static_assert(kStampMark[2] == ' ' && kAnsiMark[5] == ' ', "both marks end in a blank");
+#if defined(__SSE2__)
+  if (line.size() >= 17) {
+    const char* data = line.data();
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i stampPair = _mm_set1_epi8(kStampMark[1]);
+    const __m128i ansiPair = _mm_set1_epi8(kAnsiMark[4]);
+    LogonMarks marks = {std::string_view::npos, false};
+    // Bit i stands for the pair at base + i; the stamp mark begins one
+    // before its pair, the ANSI mark four before.
+    ForEachPairBlock(line.size(), [&](size_t base, unsigned keep) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 1));
+      const __m128i blankAfter = _mm_cmpeq_epi8(b, blank);
+      if (marks.stamp == std::string_view::npos) {
+        unsigned stamps = keep & static_cast<unsigned>(_mm_movemask_epi8(
+                                     _mm_and_si128(_mm_cmpeq_epi8(a, stampPair), blankAfter)));
+        for (; stamps != 0; stamps &= stamps - 1) {
+          const size_t pair = base + static_cast<size_t>(__builtin_ctz(stamps));
+          if (pair >= 1 && data[pair - 1] == kStampMark[0]) {
+            marks.stamp = pair - 1;
+            break;
+          }
+        }
+      }
+      if (!marks.ansi) {
+        unsigned ansis = keep & static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_and_si128(_mm_cmpeq_epi8(a, ansiPair), blankAfter)));
+        for (; ansis != 0; ansis &= ansis - 1) {
+          const size_t pair = base + static_cast<size_t>(__builtin_ctz(ansis));
+          if (pair >= 4 && std::memcmp(data + pair - 4, kAnsiMark, 4) == 0) {
+            marks.ansi = true;
+            break;
+          }
+        }
+      }
+      return marks.ansi && marks.stamp != std::string_view::npos;
+    });
+    return marks;
+  }
+#endif
+  return {Find(line, kStampMark, 1), Find(line, kAnsiMark, 4) != std::string_view::npos};
+}
 
 // The length characters from index start, as far as the line has them, as
 // Columns gives them; the fields after a stamp mark.
@@ -269,7 +340,7 @@ RealNumber ReadRealNumber(std::string_view text) {
 }
 
 bool HasAnsiMarker(std::string_view line) {
-  return Contains(line, " ANSI ", 4);
+  return Contains(line, kAnsiMark, 4);
 }
 
 int LogonStampColumn(std::string_view line) {
@@ -278,7 +349,8 @@ int LogonStampColumn(std::string_view line) {
 }
 
 std::optional<LogonFields> ParseLogonLine(std::string_view line) {
-  size_t found = Find(line, kStampMark, 1);
+  const LogonMarks marks = FindLogonMarks(line);
+  const size_t found = marks.stamp;
   if (found == std::string_view::npos) return std::nullopt;
   LogonFields fields;
   // The 8 columns before the mark, as far as the line has them.
@@ -292,7 +364,7 @@ std::optional<LogonFields> ParseLogonLine(std::string_view line) {
   // and digits up to the comma or the field's end, the usual field, are read
   // at once; anything else goes to the full rule.
   fields.speed = ReadLogonSpeed(line, found + 12);
-  fields.ansi = HasAnsiMarker(line);
+  fields.ansi = marks.ansi;
   return fields;
 }
 
@@ -343,7 +415,24 @@ int64_t MessagingUnits(std::string_view line) {
 std::optional<std::string_view> ReadDownloadFileName(std::string_view line) {
   constexpr size_t kNameStart = 5;  // column 6
   if (line.size() <= kNameStart) return std::nullopt;
-  size_t blank = line.find(' ', kNameStart);
+  size_t blank = std::string_view::npos;
+#if defined(__SSE2__)
+  // The name's blank is usually in the sixteen characters from its start,
+  // tested at once without a call.
+  constexpr size_t kBlock = 16;
+  if (line.size() - kNameStart >= kBlock) {
+    const __m128i name =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + kNameStart));
+    unsigned blanks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(name, _mm_set1_epi8(' '))));
+    blank = blanks != 0 ? kNameStart + static_cast<size_t>(__builtin_ctz(blanks))
+                        : line.find(' ', kNameStart + kBlock);
+  } else {
+    blank = line.find(' ', kNameStart);
+  }
+#else
+  blank = line.find(' ', kNameStart);
+#endif
   if (blank == std::string_view::npos) return std::nullopt;
   return line.substr(kNameStart, blank - kNameStart).substr(0, kMaxFileName);
 }
@@ -366,15 +455,38 @@ std::optional<int32_t> ReadMessageCount(std::string_view line) {
 }
 
 std::optional<int> ReadDoorNumber(std::string_view line) {
-  SiftedField field =
-      WithoutClasses(Columns(line, 21, 23), kClassSpace | kClassPunctuation | kClassLetter);
-  WholeNumber door = ReadWholeNumber(field.text());
-  if (!door.ok || door.value < 1 || door.value > 255) return std::nullopt;
-  return door.value;
+  // Without blanks, punctuation and letters the field keeps digits, control
+  // and high characters; it reads as a number when it is digits alone, at
+  // least one: the digits are taken in the same pass.
+  constexpr int kDropped = kClassSpace | kClassPunctuation | kClassLetter;
+  int door = 0;
+  bool digits = false;
+  for (char c : Columns(line, 21, 23)) {
+    const uint8_t charClass = kClassTable.classes[static_cast<uint8_t>(c)];
+    if (charClass & kClassDigit) {
+      door = door * 10 + (c - '0');
+      digits = true;
+    } else if (!(charClass & kDropped)) {
+      return std::nullopt;
+    }
+  }
+  if (!digits || door < 1 || door > 255) return std::nullopt;
+  return door;
 }
 
 std::optional<int> ReadBulletinNumber(std::string_view line) {
-  RealNumber number = ReadRealNumber(WithoutTrailingBlanks(Columns(line, 17, 18)));
+  std::string_view field = Columns(line, 17, 18);
+  // Two digits, the usual field, directly; a character that is no part of
+  // a number (nor a blank) makes the field unreadable wherever it stands.
+  if (field.size() == 2 && IsDigit(field[0]) && IsDigit(field[1])) {
+    int bulletin = (field[0] - '0') * 10 + (field[1] - '0');
+    if (bulletin == 0) return std::nullopt;
+    return bulletin;
+  }
+  for (char c : field) {
+    if (!IsDigit(c) && c != ' ' && c != '.' && c != '+' && c != '-') return std::nullopt;
+  }
+  RealNumber number = ReadRealNumber(WithoutTrailingBlanks(field));
   if (!number.ok || !(number.value >= 1 && number.value < 100)) return std::nullopt;
   return static_cast<int>(number.value);
 }

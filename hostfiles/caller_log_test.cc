@@ -133,6 +133,13 @@ TEST(ParseLogonLine, FieldsAroundTheStamp) {
        1200, false},
       {"stamp near the start", "AB @ 10:00:00 300", "AB", "10:00:00", 300, false},
       {"short time", "ANNA 01-02-93 @ 08:0", "01-02-93", "08:0", 0, false},
+      {"ANSI mark first", " ANSI 01-02-93 @ 08:00:05 2400", "01-02-93", "08:00:05", 2400, true},
+      {"ANSI mark last", "ANNA 01-02-93 @ 08:00:05 2400,N ANSI ", "01-02-93", "08:00:05", 2400,
+       true},
+      {"ANSI without a blank after it", "ANNA 01-02-93 @ 08:00:05 2400,N,8,1 ANSI", "01-02-93",
+       "08:00:05", 2400, false},
+      {"ANSI mark shares the stamp's blank", "A ANSI @ 08:00:05 2400", "A ANSI", "08:00:05", 2400,
+       true},
   };
   for (const Row& row : rows) {
     auto fields = ParseLogonLine(row.line);
@@ -190,6 +197,8 @@ TEST(ReadMessagingMinutes, NumberAfterGing) {
   const Row rows[] = {
       {"plain", Event(0xE4, " Off @ 10:00:00 Messaging: 12.5"), 125000000},
       {"blanks and letters dropped", Event(0xE4, " Messaging:  3 min xx"), 30000000},
+      {"trailing blanks", Event(0xE4, " Messaging: 2.5     x"), 25000000},
+      {"blanks inside", Event(0xE4, " Messaging:1 2. 5"), 125000000},
       {"only 8 characters", Event(0xE4, " Messaging: 1234567890"), 12345670000000},
       {"eight digits", Event(0xE4, " Messaging:99999999"), 999999990000000},
       {"seven decimals, exact", Event(0xE4, " Messaging:.0000001"), 1},
@@ -296,6 +305,44 @@ TEST(ReadBulletinNumber, Columns17And18) {
   }
 }
 
+// The door and bulletin fields read in one pass, against the plain rules:
+// every field of the characters that take different ways through them,
+// also where the line ends inside the field.
+TEST(ShortFields, EveryDoorAndBulletinFieldAsThePlainRule) {
+  constexpr char kAlphabet[] = " 0159#.+-x\t\xB0";
+  constexpr size_t kLetters = sizeof kAlphabet - 1;
+  auto plainDoor = [](std::string_view line) -> std::optional<int> {
+    std::string field(line.size() > 20 ? line.substr(20, 3) : "");
+    std::erase_if(field, [](char c) {
+      return CharClass(uint8_t(c)) & (kClassSpace | kClassPunctuation | kClassLetter);
+    });
+    WholeNumber door = ReadWholeNumber(field);
+    if (!door.ok || door.value < 1 || door.value > 255) return std::nullopt;
+    return door.value;
+  };
+  auto plainBulletin = [](std::string_view line) -> std::optional<int> {
+    std::string_view field = line.size() > 16 ? line.substr(16, 2) : "";
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    RealNumber bulletin = ReadRealNumber(field);
+    if (!bulletin.ok || !(bulletin.value >= 1 && bulletin.value < 100)) return std::nullopt;
+    return int(bulletin.value);
+  };
+  for (size_t n = 0; n < kLetters * kLetters * kLetters; ++n) {
+    const std::string field = {kAlphabet[n % kLetters], kAlphabet[n / kLetters % kLetters],
+                               kAlphabet[n / kLetters / kLetters]};
+    for (size_t kept : {size_t{3}, size_t{2}, size_t{1}}) {
+      for (int column : {17, 21}) {
+        const std::string text = At(Event(0xE7, " Opened door"), column, field.substr(0, kept));
+        auto block = std::make_unique<char[]>(text.size());
+        std::memcpy(block.get(), text.data(), text.size());
+        const std::string_view line(block.get(), text.size());
+        ASSERT_EQ(ReadDoorNumber(line), plainDoor(line)) << '"' << text << '"';
+        ASSERT_EQ(ReadBulletinNumber(line), plainBulletin(line)) << '"' << text << '"';
+      }
+    }
+  }
+}
+
 TEST(ReadRejectedSpeed, Columns6To9) {
   EXPECT_EQ(ReadRejectedSpeed(At(Event(0xF7), 6, "300 baud")).value, 300);
   EXPECT_EQ(ReadRejectedSpeed(At(Event(0xF7), 6, "2400 rejected")).value, 2400);
@@ -349,7 +396,24 @@ TEST(MarkSearch, SameAsPlainSearchAtEveryPlace) {
     if (logoff) {
       EXPECT_EQ(*logoff, line.substr(stamp + 3, 8));
     }
-    EXPECT_EQ(HasAnsiMarker(line), line.find(" ANSI ") != std::string_view::npos);
+    const bool ansi = line.find(" ANSI ") != std::string_view::npos;
+    EXPECT_EQ(HasAnsiMarker(line), ansi);
+    // The logon line finds both marks in one pass.
+    auto logon = ParseLogonLine(line);
+    ASSERT_EQ(logon.has_value(), stamp != std::string_view::npos);
+    if (logon) {
+      EXPECT_EQ(logon->ansi, ansi);
+      if (stamp > 0) {
+        EXPECT_EQ(logon->logonDate.data() + logon->logonDate.size(), line.data() + stamp);
+      }
+      EXPECT_EQ(logon->logonDate, line.substr(stamp < 8 ? 0 : stamp - 8, stamp < 8 ? stamp : 8));
+    }
+    size_t nameBlank = line.size() > 5 ? line.find(' ', 5) : std::string_view::npos;
+    auto name = ReadDownloadFileName(line);
+    ASSERT_EQ(name.has_value(), nameBlank != std::string_view::npos);
+    if (name) {
+      EXPECT_EQ(*name, line.substr(5, std::min<size_t>(nameBlank - 5, 12)));
+    }
     size_t protocol = line.find("g ");
     auto letterAfter = ReadProtocolLetter(line);
     if (protocol == std::string_view::npos || protocol + 2 >= line.size()) {
@@ -371,11 +435,12 @@ TEST(MarkSearch, SameAsPlainSearchAtEveryPlace) {
 // Messaging fields of every form against the plain rule: random fields of
 // blanks, digits, points, signs and letters, in lines that end inside the
 // field, right after it or further on (the random lines of the mark search
-// hardly ever hold "ging:"); each line in a block of exactly its size, for
-// the sanitizer build.
+// hardly ever hold "ging:"), digits right before the mark too; each line in
+// a block of exactly its size, for the sanitizer build.
 TEST(ReadMessagingMinutes, EveryFieldFormAsThePlainRule) {
   constexpr char kFieldCharacters[] = " 0123456789..+-aZ#";
-  const std::string kLeads[] = {"ging:", "x ging:", Event(0xE4, " Off @ 10:00:00  Messaging:")};
+  const std::string kLeads[] = {
+      "ging:", "x ging:", "09ging:", Event(0xE4, " Off @ 10:00:00  Messaging:")};
   std::mt19937 random(20270103);
   std::uniform_int_distribution<size_t> length(0, 11);
   std::uniform_int_distribution<size_t> character(0, sizeof kFieldCharacters - 2);
