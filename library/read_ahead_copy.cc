@@ -25,8 +25,6 @@ namespace {
 constexpr size_t kPieceBytes = 1u << 20;
 constexpr size_t kPieces = 4;
 constexpr ssize_t kEmpty = -2;
-// Write-out begun after every this many bytes written, as a text writer's.
-constexpr uint64_t kWriteBehindBytes = 8u << 20;
 
 std::array<ssize_t, kPieces> EmptyPieces() {
   std::array<ssize_t, kPieces> pieces;

@@ -631,9 +631,6 @@ void WriteTextLine(TextWriter& writer, std::string_view text) {
   WriteText(writer, "\r\n");
 }
 
-// A write-behind writer starts the disk's write-out at every this many bytes.
-constexpr uint64_t kWriteBehindBytes = 8u << 20;
-
 void WroteBehind(TextWriter& writer, size_t size) {
   if (!writer.writeBehind) return;
   writer.unsent += size;

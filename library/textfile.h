@@ -347,6 +347,10 @@ bool FlushTextWriter(TextWriter& writer);
 // so a file that takes another's name survives a power loss with it; false
 // with errno set on failure (no stop).
 bool SyncTextWriter(TextWriter& writer);
+// A write-behind writer starts the disk's write-out at every this many
+// bytes (as does a large copy that writes behind), so that its sync before
+// it takes a file's place finds little left to write.
+constexpr uint64_t kWriteBehindBytes = 8u << 20;
 // For a write-behind writer, size bytes written past its buffer (straight
 // to writer.fd): their write-out begins as that of the buffer's does.
 void WroteBehind(TextWriter& writer, size_t size);

@@ -209,7 +209,11 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
     SettleSideCopy(job);
     IoErrorStop("reading", source, error);
   }
-  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size) {
+  // Read by its name, the log must be the very file under the lease.
+  const bool readsTheLog = &source == &job.log;
+  if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size ||
+      (readsTheLog &&
+       (copy.st_dev != watched.copied.st_dev || copy.st_ino != watched.copied.st_ino))) {
     SettleSideCopy(job);
     BusyFileStop(job.log, kChangedWhileCopied);
   }
