@@ -476,15 +476,11 @@ std::optional<int> ReadDoorNumber(std::string_view line) {
 
 std::optional<int> ReadBulletinNumber(std::string_view line) {
   std::string_view field = Columns(line, 17, 18);
-  // Two digits, the usual field, directly; a character that is no part of
-  // a number (nor a blank) makes the field unreadable wherever it stands.
+  // Two digits, the usual field, directly; anything else by the full rule.
   if (field.size() == 2 && IsDigit(field[0]) && IsDigit(field[1])) {
     int bulletin = (field[0] - '0') * 10 + (field[1] - '0');
     if (bulletin == 0) return std::nullopt;
     return bulletin;
-  }
-  for (char c : field) {
-    if (!IsDigit(c) && c != ' ' && c != '.' && c != '+' && c != '-') return std::nullopt;
   }
   RealNumber number = ReadRealNumber(WithoutTrailingBlanks(field));
   if (!number.ok || !(number.value >= 1 && number.value < 100)) return std::nullopt;

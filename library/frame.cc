@@ -39,7 +39,6 @@ uint8_t savedCursorEnd = 7;
 constexpr uint8_t kHiddenCursorLine = 32;
 constexpr size_t kCopyBufferSize = 65535;
 constexpr size_t kKernelCopySlice = size_t{8} << 20;
-constexpr size_t kFixedColumns = kFixedNameColumns;
 
 void WriteMessageLine(std::string_view line) {
   platform::ConsoleWriteGlyphs(line);
@@ -334,6 +333,8 @@ namespace {
   FatalStop({"", message});
 }
 
+}  // namespace
+
 // Copies the source from its start to its end (what it held when opened and
 // what it grew by) into the copy's out, and closes it. The kernel's copy goes
 // in slices, so that a writer is noticed soon; where it fails (another file
@@ -342,7 +343,7 @@ namespace {
 // A stop signal or a writer of the source meanwhile (the copy would not be
 // exact), a read or write error (a short write included) or a failed close
 // ends it early; copy.end tells which.
-void CopyBytes(CopyOver& copy) {
+void CopyOverBytes(CopyOver& copy) {
   auto ended = [&] {
     if (platform::StopSignal() != 0) {
       copy.end = CopyEnd::StopSignal;
@@ -364,9 +365,7 @@ void CopyBytes(CopyOver& copy) {
       S_ISREG(from.st_mode) && S_ISREG(to.st_mode) && to.st_size == 0 &&
       static_cast<uint64_t>(from.st_size) >= kReadAheadCopyBytes) {
     const ReadAheadCopy ahead = CopyWithReadAhead(
-        copy.in, copy.out, static_cast<uint64_t>(from.st_size),
-        [&] { return platform::StopSignal() != 0 || platform::WriterCame(copy.lease); },
-        copy.writeBehind);
+        copy.in, copy.out, static_cast<uint64_t>(from.st_size), ended, copy.writeBehind);
     if (ahead.started) {
       if (ended()) return;
       if (ahead.readError != 0) return failed(CopyEnd::ReadFailed, ahead.readError);
@@ -399,8 +398,6 @@ void CopyBytes(CopyOver& copy) {
   if (close(out) != 0) return failed(CopyEnd::CloseFailed, errno);
   copy.end = CopyEnd::Complete;
 }
-
-}  // namespace
 
 std::string CopyTemporary(std::string_view target) {
   return ReplacementName(ReplacedFile(target));
@@ -454,10 +451,6 @@ void BeginCopyOver(platform::LeasedFile& in, std::string_view source, std::strin
   unlink(copy.temporary.c_str());
   copy.out = platform::OpenCreatingHostFile(copy.temporary, O_WRONLY | O_EXCL | O_CLOEXEC);
   if (copy.out < 0) BusyFileStop(target, errno);
-}
-
-void CopyOverBytes(CopyOver& copy) {
-  CopyBytes(copy);
 }
 
 void DropCopyOver(CopyOver& copy) {
@@ -670,15 +663,15 @@ Text FixedFileMask(std::string_view mask) {
   }
   star = fixed.find('*', 9);
   if (star != Text::npos) {
-    for (size_t i = star; i < kFixedColumns; ++i) fixed[i] = '?';
+    for (size_t i = star; i < kFixedNameColumns; ++i) fixed[i] = '?';
   }
   fixed[8] = ' ';
   return fixed;
 }
 
 bool FixedNameMatches(std::string_view fixedName, std::string_view fixedMask) {
-  if (fixedMask.size() != kFixedColumns || fixedName.size() != kFixedColumns) return false;
-  for (size_t i = 0; i < kFixedColumns; ++i) {
+  if (fixedMask.size() != kFixedNameColumns || fixedName.size() != kFixedNameColumns) return false;
+  for (size_t i = 0; i < kFixedNameColumns; ++i) {
     if (fixedMask[i] != '?' && fixedMask[i] != fixedName[i]) return false;
   }
   return true;

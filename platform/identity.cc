@@ -72,12 +72,17 @@ void GiveToDirectoryOwner(int directory, int fd) {
 
 }  // namespace
 
+std::string HostDirectoryOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
 int OpenCreatingHostFile(const std::string& hostPath, int flags, mode_t mode) {
   const bool exclusive = (flags & O_EXCL) != 0;
   flags &= ~(O_CREAT | O_EXCL);
   size_t slash = hostPath.rfind('/');
-  std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : hostPath.substr(0, slash));
+  std::string directory = HostDirectoryOf(hostPath);
   std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   // The directory is held open, so the owner looked up is the one of the
   // directory the file was created in, whatever its path names meanwhile.

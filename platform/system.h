@@ -109,6 +109,9 @@ void ApplyOwnerAndModeTo(int fd, const FileIdentity& identity);
 // EEXIST). The descriptor, or -1 with errno set.
 // Every file the suite creates is created here.
 int OpenCreatingHostFile(const std::string& hostPath, int flags, mode_t mode = 0666);
+// The directory that holds the file hostPath names: "." for a bare name,
+// "/" for one at the root.
+std::string HostDirectoryOf(const std::string& hostPath);
 // True when both paths name one existing file (device and inode).
 bool SameFile(std::string_view a, std::string_view b);
 

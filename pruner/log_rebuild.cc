@@ -70,15 +70,8 @@ void CopyKeptBytes(const PruneJob& job, const TextReader& source, TextWriter& re
   while (size > 0) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(size, rebuilt.buffer.size()));
     const ssize_t got = ReadFullyAt(backup, rebuilt.buffer.data(), piece, at);
-    if (got < 0) {
-      const int error = errno;
-      SettleSideCopy(job);
-      IoErrorStop("reading", source.path, error);
-    }
-    if (static_cast<size_t>(got) < piece) {
-      SettleSideCopy(job);
-      BusyFileStop(job.log, kChangedWhileCopied);
-    }
+    if (got < 0) SourceErrorStop(job, "reading", source.path, errno);
+    if (static_cast<size_t>(got) < piece) ChangedWhileCopiedStop(job);
     if (!WriteAll(rebuilt.fd, rebuilt.buffer.data(), piece)) StopRebuild(job, "rebuild", errno);
     WroteBehind(rebuilt, piece);
     at += got;
@@ -119,11 +112,7 @@ void StopRebuild(const PruneJob& job, std::string_view what, int error) {
 PruneCounts RebuildLog(const PruneJob& job, WatchedLog& watched, TextReader& backup,
                        TextWriter& rebuilt, int column, int row) {
   struct stat info;
-  if (fstat(backup.fd, &info) != 0) {
-    const int error = errno;
-    SettleSideCopy(job);
-    IoErrorStop("reading", backup.path, error);
-  }
+  if (fstat(backup.fd, &info) != 0) SourceErrorStop(job, "reading", backup.path, errno);
   const ScanSettings settings = ScanSettingsFromEnvironment();
   ScanPlan plan = PlanScan(settings, static_cast<uint64_t>(info.st_size),
                            std::min(UsableCores(), kPruneDefaultThreads));

@@ -196,26 +196,17 @@ void PruneLog(PruneJob& job, PruneJournal& journal) {
   // rebuild reads the log itself, still under its lease.
   const Text& source = job.keepBackup || job.sideCopy != nullptr ? job.log : job.backup;
   TextReader backup;
-  if (!OpenTextReader(backup, source)) {
-    const int error = errno;
-    SettleSideCopy(job);
-    IoErrorStop("opening", source, error);
-  }
+  if (!OpenTextReader(backup, source)) SourceErrorStop(job, "opening", source, errno);
   // The rebuild reads exactly what was copied; a log that changed during a
   // copy without a lease is the same stop as one that changed later.
   struct stat copy;
-  if (fstat(backup.fd, &copy) != 0) {
-    const int error = errno;
-    SettleSideCopy(job);
-    IoErrorStop("reading", source, error);
-  }
+  if (fstat(backup.fd, &copy) != 0) SourceErrorStop(job, "reading", source, errno);
   // Read by its name, the log must be the very file under the lease.
   const bool readsTheLog = &source == &job.log;
   if (!S_ISREG(copy.st_mode) || copy.st_size != watched.copied.st_size ||
       (readsTheLog &&
        (copy.st_dev != watched.copied.st_dev || copy.st_ino != watched.copied.st_ino))) {
-    SettleSideCopy(job);
-    BusyFileStop(job.log, kChangedWhileCopied);
+    ChangedWhileCopiedStop(job);
   }
   TextWriter rebuilt;
   OpenRebuild(job, rebuilt, static_cast<uint64_t>(copy.st_size));

@@ -33,13 +33,6 @@ void DeleteCopyAndRebuild(void* context) {
   DeleteRebuild(&job);
 }
 
-// The directory of a file's path as the system names it.
-std::string DirectoryOf(const std::string& file) {
-  const size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : file.substr(0, slash);
-}
-
 // Room for the copy and the rebuild at once, each as large as the log
 // (the blocks of both are taken ahead for the whole log), beside the old
 // backup, which stays until the copy takes its place: on one disk twice
@@ -47,7 +40,7 @@ std::string DirectoryOf(const std::string& file) {
 // no room.
 bool RoomForCopyAndRebuild(const WatchedLog& watched, const std::string& backupFile) {
   const uint64_t logBytes = static_cast<uint64_t>(watched.copied.st_size);
-  const std::string directory = DirectoryOf(backupFile);
+  const std::string directory = platform::HostDirectoryOf(backupFile);
   struct statvfs logDisk, backupDisk;
   struct stat where;
   if (fstatvfs(watched.file.fd, &logDisk) != 0 || statvfs(directory.c_str(), &backupDisk) != 0 ||
@@ -127,6 +120,17 @@ void SettleSideCopy(const PruneJob& job) {
   Join(*side);
   if (side->copy.end != CopyEnd::Complete) EndCopyOver(*side->log, side->copy);
   DropCopyOver(side->copy);
+}
+
+void SourceErrorStop(const PruneJob& job, std::string_view operation, std::string_view path,
+                     int error) {
+  SettleSideCopy(job);
+  IoErrorStop(operation, path, error);
+}
+
+void ChangedWhileCopiedStop(const PruneJob& job) {
+  SettleSideCopy(job);
+  BusyFileStop(job.log, kChangedWhileCopied);
 }
 
 void FinishSideCopy(PruneJob& job, int* oldBackup) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "frame.h"
@@ -57,6 +58,12 @@ void StopIfSideCopyFailed(const PruneJob& job);
 // as when the copy came first; a complete one is removed, the old backup
 // staying whole. Nothing when no copy runs beside the rebuild.
 void SettleSideCopy(const PruneJob& job);
+
+// The I/O stop of the rebuild's source, and the stop for a log that changed
+// while it was copied, each with the copy beside the rebuild settled first.
+[[noreturn]] void SourceErrorStop(const PruneJob& job, std::string_view operation,
+                                  std::string_view path, int error);
+[[noreturn]] void ChangedWhileCopiedStop(const PruneJob& job);
 
 // After the rebuild: waits for the copy; one that did not complete is its
 // stop, a complete one takes the backup's place (oldBackup as CopyFileOver

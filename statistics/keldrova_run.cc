@@ -1,6 +1,5 @@
 #include "keldrova_run.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,9 +62,8 @@ void GiveUpUnknownListRoom(TextAppender& list, uint64_t room) {
   FlushTextAppender(list);
   struct stat info;
   if (fstat(list.writer.fd, &info) != 0 || static_cast<uint64_t>(info.st_size) != list.size) return;
-  if (!GiveUpBlocksPast(list.writer.fd, static_cast<uint64_t>(info.st_size))) {
-    // The blocks stay taken; the lines are all there.
-  }
+  // Where the cut fails the blocks stay taken; the lines are all there.
+  GiveUpBlocksPast(list.writer.fd, static_cast<uint64_t>(info.st_size));
 }
 
 std::string LogPath(const KeldrovaRun& run, std::string_view name) {
